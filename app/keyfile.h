@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The group-and-key text format shared by Settings.ini and the language files.
+// A KeyFile holds one batch: open, select a group, read and write, close.
+
+struct KeyFileLine {
+    enum class Kind { Group, Comment, Key };
+    Kind kind = Kind::Key;
+    std::string name;  // group name, comment text or key
+    std::string value; // key lines only
+};
+
+struct KeyFile {
+    std::string path;
+    bool exists = false;  // the file was there when opened
+    bool hasBom = false;  // written back with the UTF-8 byte order mark
+    std::vector<KeyFileLine> lines;
+    std::string groupName; // the selected group, also when it does not exist yet
+    bool written = false;  // anything written in this batch
+};
+
+// Parses the bytes of a key file (byte order mark included) into `file`.
+void keyFileParse(KeyFile& file, std::string_view bytes);
+// Renders the lines as the file is written back.
+std::string keyFileSerialize(const KeyFile& file);
+
+// Opens a batch; false when the file does not exist (writes still allowed).
+bool keyFileOpen(KeyFile& file, const std::string& path);
+// Whether the group exists; it is selected either way.
+bool keyFileSelectGroup(KeyFile& file, std::string_view group);
+std::string keyFileReadText(const KeyFile& file, std::string_view key, std::string_view fallback);
+int32_t keyFileReadInteger(const KeyFile& file, std::string_view key, int32_t fallback);
+void keyFileWriteText(KeyFile& file, std::string_view key, std::string_view value);
+void keyFileWriteInteger(KeyFile& file, std::string_view key, int32_t value);
+// Ends the batch: rewrites the file when anything was written. False when the
+// rewrite failed (the old file is then left as it was).
+bool keyFileClose(KeyFile& file);
+
+// A read without selecting: the value of `key` in `group`, or `fallback`.
+std::string keyFileLookup(const KeyFile& file, std::string_view group, std::string_view key,
+                          std::string_view fallback);
+
+// Parsed copies of files that are read for every replay (language file,
+// Settings.ini), re-read only when their size or modification time changed.
+struct KeyFileCache {
+    struct Entry {
+        bool exists = false;
+        int64_t size = -1;
+        int64_t mtimeNs = -1;
+        KeyFile file;
+    };
+    std::map<std::string, Entry> entries;
+};
+
+// The current content of `path` (empty when the file does not exist).
+const KeyFile& cachedKeyFile(KeyFileCache& cache, const std::string& path);

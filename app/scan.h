@@ -1,0 +1,33 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/sorttypes.h"
+#include "replay/replayfile.h"
+
+// Files of any kind in the folder and all its subfolders.
+int countFiles(const std::string& folder);
+
+// Whether a file name matches the scan's patterns: base name and extension
+// folded to lower case, "*" matching anything.
+bool scanNameMatches(std::string_view fileName, std::string_view namePattern,
+                     std::string_view extensionPattern);
+
+// Called before each matching file is read: replays read so far and its path.
+using ScanProgress = std::function<void(int readSoFar, const std::string& path)>;
+
+// Walks the tree depth first in enumeration order and reads every matching
+// file; rows come in walk order (Unreadable files give none).
+std::vector<ReplaySummary> scanFolder(const std::string& folder, std::string_view namePattern,
+                                      std::string_view extensionPattern, ReplayContext& context,
+                                      const ScanProgress& progress);
+
+// Stable sort of rows by one column.
+void sortRows(std::vector<ReplaySummary>& rows, int column, SortType type, bool descending);
+
+// The catalogue scan: every *.krvreplay of the tree, newest battle first.
+std::vector<ReplaySummary> scanCatalogue(const std::string& folder, ReplayContext& context,
+                                         const ScanProgress& progress);

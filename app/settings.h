@@ -1,0 +1,74 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct LanguageTable;
+
+// The program's own files, in the working directory.
+inline constexpr char kSettingsFile[] = "Settings.ini";
+inline constexpr char kColumnOrderFile[] = "ColumnOrder.Dat";
+inline constexpr char kDefaultLanguageFile[] = "rus.lng";
+
+constexpr int kCatalogueColumns = 34;
+
+// Group filepath, key Lang. Creates an empty Settings.ini when there is none.
+std::string readLanguageFileName(const std::string& settingsPath);
+
+struct Folders {
+    std::string replays;    // path_repl, default text 1
+    std::string favourites; // path_izbr, default text 2
+};
+Folders readFolders(const std::string& settingsPath, const LanguageTable& texts);
+bool writeReplaysFolder(const std::string& settingsPath, const std::string& folder);
+bool writeFavouritesFolder(const std::string& settingsPath, const std::string& folder);
+
+// Group WndSett.
+struct WindowLayout {
+    int32_t x = 100;
+    int32_t y = 80;
+    int32_t width = 880;  // client area
+    int32_t height = 625; // client area
+    std::array<int32_t, kCatalogueColumns> columnWidths{}; // 100 each by default
+};
+WindowLayout readWindowLayout(const std::string& settingsPath);
+bool writeWindowLayout(const std::string& settingsPath, const WindowLayout& layout);
+
+// Group accaunts: login and password of the replay-hosting service.
+struct Account {
+    std::string login;    // RVlog
+    std::string password; // RVpass
+};
+Account readAccount(const std::string& settingsPath);
+bool writeAccount(const std::string& settingsPath, const Account& account);
+
+// Group cenasnaryda: shell price of a vehicle, "0" when none was stored.
+std::string readShellPrice(const std::string& settingsPath, std::string_view vehicleKey);
+bool writeShellPrice(const std::string& settingsPath, std::string_view vehicleKey,
+                     std::string_view price);
+
+// Group online: hosts of the version document and the upload service,
+// "host" or "host:port". The defaults live here and nowhere else.
+inline constexpr char kDefaultVersionHost[] = "vovudar-eviriru.example.net";
+inline constexpr char kDefaultUploadHost[] = "reelvault.example.net";
+struct OnlineHosts {
+    std::string versionHost;
+    std::string uploadHost;
+};
+OnlineHosts readOnlineHosts(const std::string& settingsPath);
+
+struct HostPort {
+    std::string host;
+    int port = 80;
+};
+// "host" or "host:port"; port 80 when none.
+HostPort parseHostPort(std::string_view text);
+
+// ColumnOrder.Dat: entry i is the column shown at display position i.
+using ColumnOrder = std::array<int32_t, kCatalogueColumns>;
+// Nothing when the file cannot be opened; entries past the end of a short file are 0.
+std::optional<ColumnOrder> readColumnOrder(const std::string& path);
+bool writeColumnOrder(const std::string& path, const ColumnOrder& order);

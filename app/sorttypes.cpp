@@ -1,0 +1,1 @@
+#include "app/sorttypes.h"

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A small lenient JSON reader. Texts are bytes; nothing is decoded.
+
+enum class JsonType : int32_t {
+    Unset = 0,
+    String = 1,
+    Object = 2,
+    Null = 3,
+    True = 4,
+    False = 5,
+    Array = 6,
+    Integer = 7,
+    Float = 8,
+};
+
+struct JsonMemberNode;
+
+struct JsonValue {
+    JsonType type = JsonType::Unset;
+    // Object members: ten buckets, each a chain with the newest key first.
+    std::array<std::unique_ptr<JsonMemberNode>, 10> members;
+    std::vector<std::unique_ptr<JsonValue>> items;
+    int32_t integer = 0; // integer view; for an Array the item count
+    double number = 0.0; // floating view
+    std::string text;    // a String's value, a Float's source text
+};
+
+struct JsonMemberNode {
+    std::string key;
+    JsonValue value;
+    std::unique_ptr<JsonMemberNode> next;
+};
+
+// The root owns the whole document; freeJson releases it early.
+using JsonDocument = std::unique_ptr<JsonValue>;
+
+// Nothing when the text is not a document. The text ends at its first 0 byte.
+JsonDocument parseJson(std::string_view text);
+void freeJson(JsonDocument& root);
+
+// The member with exactly this key, or an empty value (type Unset).
+const JsonValue& jsonMember(const JsonValue& object, std::string_view key);
+// The item at `index`, or an empty value when there is none.
+const JsonValue& jsonItem(const JsonValue& array, int32_t index);
+// Members in table order: buckets 0 to 9, newest key first within a bucket.
+void jsonMembers(const JsonValue& object,
+                 const std::function<void(const std::string& key, const JsonValue& value)>& visit);
+JsonType jsonKindOf(const JsonValue& value);

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "replay/json.h"
+
+struct KeyFileCache;
+struct LanguageTable;
+
+enum class ReplayKind { Finished, Unfinished, NotReplay, Unreadable };
+const char* replayKindName(ReplayKind kind); // "Finished", "Unfinished", ...
+
+constexpr int kRecordColumns = 34;
+
+// Column numbers of a catalogue row.
+enum RecordColumn : int {
+    ColBlank = 0,
+    ColDateTime = 1,
+    ColDuration = 2,
+    ColPlayerName = 3,
+    ColMapTitle = 4,
+    ColNationTitle = 5,
+    ColVehicleTitle = 6,
+    ColResultText = 7,
+    ColAliveMark = 8,
+    ColFrags = 9,
+    ColXpText = 10,
+    ColFreeXp = 11,
+    ColXpPenalty = 12,
+    ColBaseXp = 13,
+    ColCredits = 14,
+    ColCreditsPenalty = 15,
+    ColRepair = 16,
+    ColAmmoCost = 17,
+    ColNetCredits = 18,
+    ColDamageDealt = 19,
+    ColPotentialDamageDealt = 20,
+    ColDamagePercent = 21,
+    ColDamageReceived = 22,
+    ColPotentialDamageReceived = 23,
+    ColShots = 24,
+    ColHits = 25,
+    ColHitPercent = 26,
+    ColShotsReceived = 27,
+    ColHealth = 28,
+    ColCapturePoints = 29,
+    ColDroppedCapturePoints = 30,
+    ColKillerName = 31,
+    ColFilePath = 32,
+    ColBattleType = 33,
+};
+
+// One catalogue row: 34 texts in Windows-1251 bytes.
+struct ReplayRecord {
+    std::array<std::string, kRecordColumns> columns;
+};
+
+struct ReplayBlocks {
+    ReplayKind kind = ReplayKind::Unreadable;
+    JsonDocument summary; // Finished and Unfinished
+    JsonDocument results; // Finished only
+};
+
+// The two JSON blocks of a replay file, found in its first ten lines.
+ReplayBlocks readReplayBlocks(const std::string& path);
+// The same from the bytes that follow the file's first byte (0x12).
+ReplayBlocks replayBlocksFromText(std::string_view afterFirstByte);
+
+// What a replay read needs from the program: the language table loaded at
+// start, the language file and Settings.ini for names and shell prices.
+struct ReplayContext {
+    const LanguageTable* texts = nullptr;
+    std::string languagePath;
+    std::string settingsPath;
+    KeyFileCache* cache = nullptr; // parsed copies of the two files
+};
+
+struct ReplaySummary {
+    ReplayKind kind = ReplayKind::Unreadable;
+    ReplayRecord record; // empty for Unreadable
+};
+
+ReplaySummary readReplaySummary(const std::string& path, ReplayContext& context);

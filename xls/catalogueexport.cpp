@@ -1,0 +1,1 @@
+#include "xls/catalogueexport.h"

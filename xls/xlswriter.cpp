@@ -1,0 +1,1 @@
+#include "xls/xlswriter.h"
