@@ -1,1 +1,255 @@
 #include "app/keyfile.h"
+
+#include <string>
+
+#include <sys/stat.h>
+
+#include "app/charset.h"
+#include "app/paths.h"
+#include "app/textutil.h"
+
+namespace {
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+// Settings.ini holds the upload password.
+constexpr unsigned kNewFileMode = 0600;
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string_view trimLeft(std::string_view text) {
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
+    return text;
+}
+
+std::string_view trimRight(std::string_view text) {
+    while (!text.empty() && isBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+bool equalsFolded(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && startsWithFolded(a, b);
+}
+
+void parseLine(KeyFile& file, std::string_view line) {
+    line = trimLeft(line);
+    if (line.empty())
+        return;
+    KeyFileLine held;
+    if (line.front() == '[') {
+        held.kind = KeyFileLine::Kind::Group;
+        line.remove_prefix(1);
+        held.name = std::string(line.substr(0, line.find(']')));
+    } else if (line.front() == ';') {
+        held.kind = KeyFileLine::Kind::Comment;
+        line.remove_prefix(1);
+        if (!line.empty() && line.front() == ' ')
+            line.remove_prefix(1);
+        held.name = std::string(line);
+    } else {
+        held.kind = KeyFileLine::Kind::Key;
+        const size_t eq = line.find('=');
+        held.name = std::string(trimRight(line.substr(0, eq)));
+        if (eq == std::string_view::npos)
+            held.bare = true; // read as a key with an empty value
+        else
+            held.value = std::string(trimLeft(line.substr(eq + 1)));
+    }
+    file.lines.push_back(std::move(held));
+}
+
+// Index of the first header of `group`, or lines.size().
+size_t findGroup(const KeyFile& file, std::string_view group) {
+    for (size_t i = 0; i < file.lines.size(); ++i) {
+        const KeyFileLine& line = file.lines[i];
+        if (line.kind == KeyFileLine::Kind::Group && equalsFolded(line.name, group))
+            return i;
+    }
+    return file.lines.size();
+}
+
+const KeyFileLine* findKey(const KeyFile& file, std::string_view group, std::string_view key) {
+    for (size_t i = findGroup(file, group) + 1; i < file.lines.size(); ++i) {
+        const KeyFileLine& line = file.lines[i];
+        if (line.kind == KeyFileLine::Kind::Group)
+            break;
+        if (line.kind == KeyFileLine::Kind::Key && equalsFolded(line.name, key))
+            return &line;
+    }
+    return nullptr;
+}
+
+// Names that would read back as something else once written are refused:
+// a key with "=", line breaks or surrounding blanks, or one that would start a
+// header or a comment; a group name with "]" or line breaks.
+bool isStorableKey(std::string_view key) {
+    return !key.empty() && key.find_first_of("=\r\n") == std::string_view::npos &&
+           !isBlank(key.front()) && !isBlank(key.back()) && key.front() != '[' &&
+           key.front() != ';';
+}
+
+bool isStorableGroup(std::string_view group) {
+    return group.find_first_of("]\r\n") == std::string_view::npos;
+}
+
+} // namespace
+
+void keyFileParse(KeyFile& file, std::string_view bytes) {
+    file.lines.clear();
+    file.hasBom = bytes.substr(0, kBom.size()) == kBom;
+    std::string converted;
+    std::string_view text = bytes;
+    if (file.hasBom) {
+        // Markers and separators are ASCII, so converting the whole text first
+        // is the same as converting every name and value on its own.
+        converted = utf8ToCp1251(bytes.substr(kBom.size()));
+        text = converted;
+    }
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find_first_of("\r\n", pos);
+        if (end == std::string_view::npos)
+            end = text.size();
+        parseLine(file, text.substr(pos, end - pos));
+        pos = end + 1;
+    }
+}
+
+std::string keyFileSerialize(const KeyFile& file) {
+    std::string out;
+    for (const KeyFileLine& line : file.lines) {
+        switch (line.kind) {
+        case KeyFileLine::Kind::Group:
+            out += '[';
+            out += line.name;
+            out += ']';
+            break;
+        case KeyFileLine::Kind::Comment:
+            out += "; ";
+            out += line.name;
+            break;
+        case KeyFileLine::Kind::Key:
+            out += line.name;
+            if (!line.bare) {
+                out += " = ";
+                out += line.value;
+            }
+            break;
+        }
+        out += "\r\n";
+    }
+    if (file.hasBom)
+        return std::string(kBom) + cp1251ToUtf8(out);
+    return out;
+}
+
+bool keyFileOpen(KeyFile& file, const std::string& path) {
+    file = KeyFile{};
+    file.path = path;
+    std::string bytes;
+    switch (readWholeFile(path, bytes)) {
+    case FileReadResult::Missing:
+        return false;
+    case FileReadResult::Failed:
+        // Rewriting a file we could not read would lose its content.
+        file.exists = true;
+        file.unreadable = true;
+        return false;
+    case FileReadResult::Ok:
+        break;
+    }
+    file.exists = true;
+    keyFileParse(file, bytes);
+    return true;
+}
+
+bool keyFileCreate(KeyFile& file, const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 && !replaceFileContent(path, {}, kNewFileMode))
+        return false;
+    return keyFileOpen(file, path);
+}
+
+bool keyFileSelectGroup(KeyFile& file, std::string_view group) {
+    file.groupName = std::string(group);
+    return findGroup(file, group) < file.lines.size();
+}
+
+std::string keyFileReadText(const KeyFile& file, std::string_view key, std::string_view fallback) {
+    return keyFileLookup(file, file.groupName, key, fallback);
+}
+
+int32_t keyFileReadInteger(const KeyFile& file, std::string_view key, int32_t fallback) {
+    const KeyFileLine* line = findKey(file, file.groupName, key);
+    return line ? leadingInteger(line->value) : fallback;
+}
+
+void keyFileWriteText(KeyFile& file, std::string_view key, std::string_view value) {
+    if (!isStorableKey(key) || !isStorableGroup(file.groupName))
+        return;
+    // A line break in a value would start a new line of the file when read back.
+    std::string held(trimLeft(value));
+    for (char& c : held) {
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    }
+    size_t i = findGroup(file, file.groupName);
+    if (i == file.lines.size())
+        file.lines.push_back({KeyFileLine::Kind::Group, file.groupName, {}, false});
+    for (++i; i < file.lines.size() && file.lines[i].kind != KeyFileLine::Kind::Group; ++i) {
+        KeyFileLine& line = file.lines[i];
+        if (line.kind == KeyFileLine::Kind::Key && equalsFolded(line.name, key)) {
+            line.name = std::string(key);
+            line.value = std::move(held);
+            line.bare = false;
+            file.written = true;
+            return;
+        }
+    }
+    file.lines.insert(file.lines.begin() + static_cast<std::ptrdiff_t>(i),
+                      {KeyFileLine::Kind::Key, std::string(key), std::move(held), false});
+    file.written = true;
+}
+
+void keyFileWriteInteger(KeyFile& file, std::string_view key, int32_t value) {
+    keyFileWriteText(file, key, std::to_string(value));
+}
+
+bool keyFileClose(KeyFile& file) {
+    bool ok = true;
+    if (file.written) {
+        ok =
+            !file.unreadable && replaceFileContent(file.path, keyFileSerialize(file), kNewFileMode);
+        if (ok)
+            file.exists = true;
+    }
+    file.written = false;
+    return ok;
+}
+
+std::string keyFileLookup(const KeyFile& file, std::string_view group, std::string_view key,
+                          std::string_view fallback) {
+    const KeyFileLine* line = findKey(file, group, key);
+    return std::string(line ? trimRight(line->value) : fallback);
+}
+
+const KeyFile& cachedKeyFile(KeyFileCache& cache, const std::string& path) {
+    KeyFileCache::Entry& entry = cache.entries[path];
+    struct stat st {};
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    const int64_t size = exists ? static_cast<int64_t>(st.st_size) : -1;
+    const int64_t mtimeNs =
+        exists ? static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec : -1;
+    // The path is empty only before the first read.
+    if (entry.file.path.empty() || entry.exists != exists || entry.size != size ||
+        entry.mtimeNs != mtimeNs) {
+        entry.exists = exists;
+        entry.size = size;
+        entry.mtimeNs = mtimeNs;
+        keyFileOpen(entry.file, path);
+    }
+    return entry.file;
+}

@@ -15,15 +15,17 @@ struct KeyFileLine {
     Kind kind = Kind::Key;
     std::string name;  // group name, comment text or key
     std::string value; // key lines only
+    bool bare = false; // a key line without "=", written back as it stood
 };
 
 struct KeyFile {
     std::string path;
-    bool exists = false;  // the file was there when opened
-    bool hasBom = false;  // written back with the UTF-8 byte order mark
+    bool exists = false; // the file was there when opened
+    bool hasBom = false; // written back with the UTF-8 byte order mark
     std::vector<KeyFileLine> lines;
-    std::string groupName; // the selected group, also when it does not exist yet
-    bool written = false;  // anything written in this batch
+    std::string groupName;   // the selected group, also when it does not exist yet
+    bool written = false;    // anything written in this batch
+    bool unreadable = false; // there but could not be read: never rewritten
 };
 
 // Parses the bytes of a key file (byte order mark included) into `file`.
@@ -33,6 +35,8 @@ std::string keyFileSerialize(const KeyFile& file);
 
 // Opens a batch; false when the file does not exist (writes still allowed).
 bool keyFileOpen(KeyFile& file, const std::string& path);
+// Creates an empty file (owner-only) when there is none, then opens it.
+bool keyFileCreate(KeyFile& file, const std::string& path);
 // Whether the group exists; it is selected either way.
 bool keyFileSelectGroup(KeyFile& file, std::string_view group);
 std::string keyFileReadText(const KeyFile& file, std::string_view key, std::string_view fallback);

@@ -1,1 +1,46 @@
 #include "app/language.h"
+
+#include <string>
+
+#include "app/keyfile.h"
+
+namespace {
+
+constexpr char kMissingText[] = "n/a";
+
+} // namespace
+
+const std::string& LanguageTable::text(int n) const {
+    // Numbers outside 1 to 120 come from no language file; they read like a missing text.
+    static const std::string missing = kMissingText;
+    if (n < 1 || n > kLanguageTextCount)
+        return missing;
+    return texts[static_cast<size_t>(n)];
+}
+
+LanguageTable loadLanguageTable(const std::string& path) {
+    KeyFile file;
+    keyFileOpen(file, path);
+    keyFileSelectGroup(file, "text");
+    LanguageTable table;
+    for (int n = 1; n <= kLanguageTextCount; ++n)
+        table.texts[static_cast<size_t>(n)] =
+            keyFileReadText(file, "txt" + std::to_string(n), kMissingText);
+    keyFileClose(file);
+    return table;
+}
+
+std::string displayName(const std::string& languagePath, std::string_view group,
+                        std::string_view code) {
+    KeyFile file;
+    keyFileOpen(file, languagePath);
+    keyFileSelectGroup(file, group);
+    std::string name = keyFileReadText(file, code, code);
+    keyFileClose(file);
+    return name;
+}
+
+std::string displayName(KeyFileCache& cache, const std::string& languagePath,
+                        std::string_view group, std::string_view code) {
+    return keyFileLookup(cachedKeyFile(cache, languagePath), group, code, code);
+}

@@ -1,1 +1,210 @@
 #include "app/settings.h"
+
+#include <string>
+
+#include "app/keyfile.h"
+#include "app/language.h"
+#include "app/paths.h"
+
+namespace {
+
+constexpr char kGroupFilePath[] = "filepath";
+constexpr char kGroupWindow[] = "WndSett";
+constexpr char kGroupAccount[] = "accaunts";
+constexpr char kGroupShellPrices[] = "cenasnaryda";
+constexpr char kGroupOnline[] = "online";
+
+constexpr char kNoShellPrice[] = "0";
+
+std::string columnKey(int n) {
+    return "Col" + std::to_string(n);
+}
+
+bool writeOne(const std::string& settingsPath, std::string_view group, std::string_view key,
+              std::string_view value) {
+    KeyFile file;
+    keyFileOpen(file, settingsPath);
+    keyFileSelectGroup(file, group);
+    keyFileWriteText(file, key, value);
+    return keyFileClose(file);
+}
+
+bool isDigits(std::string_view text) {
+    if (text.empty())
+        return false;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string readLanguageFileName(const std::string& settingsPath) {
+    KeyFile file;
+    if (!keyFileOpen(file, settingsPath) && !file.exists)
+        keyFileCreate(file, settingsPath);
+    keyFileSelectGroup(file, kGroupFilePath);
+    std::string name = keyFileReadText(file, "Lang", kDefaultLanguageFile);
+    keyFileClose(file);
+    return name;
+}
+
+Folders readFolders(const std::string& settingsPath, const LanguageTable& texts) {
+    KeyFile file;
+    keyFileOpen(file, settingsPath);
+    keyFileSelectGroup(file, kGroupFilePath);
+    Folders folders;
+    folders.replays = keyFileReadText(file, "path_repl", texts.text(1));
+    folders.favourites = keyFileReadText(file, "path_izbr", texts.text(2));
+    keyFileClose(file);
+    return folders;
+}
+
+bool writeReplaysFolder(const std::string& settingsPath, const std::string& folder) {
+    return writeOne(settingsPath, kGroupFilePath, "path_repl", folder);
+}
+
+bool writeFavouritesFolder(const std::string& settingsPath, const std::string& folder) {
+    return writeOne(settingsPath, kGroupFilePath, "path_izbr", folder);
+}
+
+WindowLayout readWindowLayout(const std::string& settingsPath) {
+    KeyFile file;
+    keyFileOpen(file, settingsPath);
+    keyFileSelectGroup(file, kGroupWindow);
+    const WindowLayout defaults;
+    WindowLayout layout;
+    layout.height = keyFileReadInteger(file, "wndH", defaults.height);
+    layout.width = keyFileReadInteger(file, "wndW", defaults.width);
+    layout.y = keyFileReadInteger(file, "wndY", defaults.y);
+    layout.x = keyFileReadInteger(file, "wndX", defaults.x);
+    for (int n = 0; n < kCatalogueColumns; ++n)
+        layout.columnWidths[n] = keyFileReadInteger(file, columnKey(n), kDefaultColumnWidth);
+    keyFileClose(file);
+    return layout;
+}
+
+bool writeWindowLayout(const std::string& settingsPath, const WindowLayout& layout) {
+    KeyFile file;
+    keyFileOpen(file, settingsPath);
+    keyFileSelectGroup(file, kGroupWindow);
+    keyFileWriteInteger(file, "wndX", layout.x);
+    keyFileWriteInteger(file, "wndY", layout.y);
+    keyFileWriteInteger(file, "wndW", layout.width);
+    keyFileWriteInteger(file, "wndH", layout.height);
+    for (int n = 0; n < kCatalogueColumns; ++n)
+        keyFileWriteInteger(file, columnKey(n), layout.columnWidths[n]);
+    return keyFileClose(file);
+}
+
+Account readAccount(const std::string& settingsPath) {
+    KeyFile file;
+    keyFileOpen(file, settingsPath);
+    keyFileSelectGroup(file, kGroupAccount);
+    Account account;
+    account.login = keyFileReadText(file, "RVlog", "");
+    account.password = keyFileReadText(file, "RVpass", "");
+    keyFileClose(file);
+    return account;
+}
+
+bool writeAccount(const std::string& settingsPath, const Account& account) {
+    KeyFile file;
+    keyFileOpen(file, settingsPath);
+    keyFileSelectGroup(file, kGroupAccount);
+    keyFileWriteText(file, "RVlog", account.login);
+    keyFileWriteText(file, "RVpass", account.password);
+    return keyFileClose(file);
+}
+
+std::string readShellPrice(const std::string& settingsPath, std::string_view vehicleKey) {
+    KeyFile file;
+    keyFileOpen(file, settingsPath);
+    keyFileSelectGroup(file, kGroupShellPrices);
+    std::string price = keyFileReadText(file, vehicleKey, kNoShellPrice);
+    keyFileClose(file);
+    return price;
+}
+
+std::string readShellPrice(KeyFileCache& cache, const std::string& settingsPath,
+                           std::string_view vehicleKey) {
+    return keyFileLookup(cachedKeyFile(cache, settingsPath), kGroupShellPrices, vehicleKey,
+                         kNoShellPrice);
+}
+
+bool writeShellPrice(const std::string& settingsPath, std::string_view vehicleKey,
+                     std::string_view price) {
+    return writeOne(settingsPath, kGroupShellPrices, vehicleKey, price);
+}
+
+OnlineHosts readOnlineHosts(const std::string& settingsPath) {
+    KeyFile file;
+    keyFileOpen(file, settingsPath);
+    keyFileSelectGroup(file, kGroupOnline);
+    OnlineHosts hosts;
+    hosts.versionHost = keyFileReadText(file, "VersionHost", kDefaultVersionHost);
+    hosts.uploadHost = keyFileReadText(file, "UploadHost", kDefaultUploadHost);
+    keyFileClose(file);
+    // An empty entry names no host at all.
+    if (hosts.versionHost.empty())
+        hosts.versionHost = kDefaultVersionHost;
+    if (hosts.uploadHost.empty())
+        hosts.uploadHost = kDefaultUploadHost;
+    return hosts;
+}
+
+HostPort parseHostPort(std::string_view text) {
+    HostPort result;
+    std::string_view host = text;
+    std::string_view port;
+    if (!text.empty() && text.front() == '[') {
+        // A bracketed IPv6 address: the port follows the "]".
+        const size_t close = text.find(']');
+        if (close != std::string_view::npos) {
+            host = text.substr(1, close - 1);
+            const std::string_view rest = text.substr(close + 1);
+            if (!rest.empty() && rest.front() == ':')
+                port = rest.substr(1);
+        }
+    } else if (const size_t colon = text.find(':');
+               colon != std::string_view::npos &&
+               text.find(':', colon + 1) == std::string_view::npos) {
+        // A single ":" separates the port; more than one is a bare IPv6 address.
+        host = text.substr(0, colon);
+        port = text.substr(colon + 1);
+    }
+    result.host = std::string(host);
+    if (isDigits(port) && port.size() <= 5) {
+        const int value = std::stoi(std::string(port));
+        if (value >= 1 && value <= 65535)
+            result.port = value;
+    }
+    return result;
+}
+
+std::optional<ColumnOrder> readColumnOrder(const std::string& path) {
+    std::string bytes;
+    if (readWholeFile(path, bytes) != FileReadResult::Ok)
+        return std::nullopt;
+    ColumnOrder order{};
+    for (size_t i = 0; i < order.size() && (i + 1) * 4 <= bytes.size(); ++i) {
+        uint32_t value = 0;
+        for (size_t b = 0; b < 4; ++b)
+            value |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[i * 4 + b])) << (8 * b);
+        order[i] = static_cast<int32_t>(value);
+    }
+    return order;
+}
+
+bool writeColumnOrder(const std::string& path, const ColumnOrder& order) {
+    std::string bytes;
+    bytes.reserve(order.size() * 4);
+    for (int32_t entry : order) {
+        const auto value = static_cast<uint32_t>(entry);
+        for (size_t b = 0; b < 4; ++b)
+            bytes += static_cast<char>((value >> (8 * b)) & 0xFFu);
+    }
+    return replaceFileContent(path, bytes, 0644);
+}

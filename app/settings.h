@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+struct KeyFileCache;
 struct LanguageTable;
 
 // The program's own files, in the working directory.
@@ -26,13 +27,22 @@ Folders readFolders(const std::string& settingsPath, const LanguageTable& texts)
 bool writeReplaysFolder(const std::string& settingsPath, const std::string& folder);
 bool writeFavouritesFolder(const std::string& settingsPath, const std::string& folder);
 
+constexpr int32_t kDefaultColumnWidth = 100;
+
+constexpr std::array<int32_t, kCatalogueColumns> defaultColumnWidths() {
+    std::array<int32_t, kCatalogueColumns> widths{};
+    for (int32_t& width : widths)
+        width = kDefaultColumnWidth;
+    return widths;
+}
+
 // Group WndSett.
 struct WindowLayout {
     int32_t x = 100;
     int32_t y = 80;
     int32_t width = 880;  // client area
     int32_t height = 625; // client area
-    std::array<int32_t, kCatalogueColumns> columnWidths{}; // 100 each by default
+    std::array<int32_t, kCatalogueColumns> columnWidths = defaultColumnWidths();
 };
 WindowLayout readWindowLayout(const std::string& settingsPath);
 bool writeWindowLayout(const std::string& settingsPath, const WindowLayout& layout);
@@ -49,6 +59,9 @@ bool writeAccount(const std::string& settingsPath, const Account& account);
 std::string readShellPrice(const std::string& settingsPath, std::string_view vehicleKey);
 bool writeShellPrice(const std::string& settingsPath, std::string_view vehicleKey,
                      std::string_view price);
+// The same read through a parsed copy, for the scan that asks for every replay.
+std::string readShellPrice(KeyFileCache& cache, const std::string& settingsPath,
+                           std::string_view vehicleKey);
 
 // Group online: hosts of the version document and the upload service,
 // "host" or "host:port". The defaults live here and nowhere else.
@@ -64,7 +77,8 @@ struct HostPort {
     std::string host;
     int port = 80;
 };
-// "host" or "host:port"; port 80 when none.
+// "host" or "host:port" ("[v6address]:port" too); port 80 when none or when
+// the port is not a number from 1 to 65535.
 HostPort parseHostPort(std::string_view text);
 
 // ColumnOrder.Dat: entry i is the column shown at display position i.
