@@ -1,1 +1,66 @@
 #include "net/http.h"
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+
+#include <curl/curl.h>
+
+namespace {
+
+constexpr size_t kPieceSize = 128;
+
+void initCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct EasyFree {
+    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+
+size_t appendBody(char* data, size_t size, size_t count, void* userData) {
+    static_cast<std::string*>(userData)->append(data, size * count);
+    return size * count;
+}
+
+} // namespace
+
+std::string cutPiecesAtZero(std::string_view body) {
+    if (body.find('\0') == std::string_view::npos)
+        return std::string(body);
+    std::string result;
+    result.reserve(body.size());
+    for (size_t start = 0; start < body.size(); start += kPieceSize) {
+        const std::string_view piece = body.substr(start, kPieceSize);
+        result.append(piece.substr(0, piece.find('\0')));
+    }
+    return result;
+}
+
+std::string httpGet(const std::string& url, int accessType, const HttpLimits& limits) {
+    initCurlOnce();
+    std::unique_ptr<CURL, EasyFree> easy(curl_easy_init());
+    if (!easy)
+        return {};
+    CURL* handle = easy.get();
+    std::string body;
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_USERAGENT, kHttpUserAgent);
+    if (accessType == kHttpAccessDirect)
+        curl_easy_setopt(handle, CURLOPT_PROXY, ""); // ignore any proxy of the environment
+    // The platform client followed redirects by itself; do the same, within reason.
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // Time limits without signals, so the download may run on a worker thread.
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.total.count()));
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, appendBody);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
+    // Any status gives its body; a failure part way keeps what had arrived.
+    curl_easy_perform(handle);
+    return cutPiecesAtZero(body);
+}
