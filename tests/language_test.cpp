@@ -1,0 +1,50 @@
+#include "app/language.h"
+
+#include <gtest/gtest.h>
+
+#include "app/keyfile.h"
+#include "tests/keyfile_fixture.h"
+
+namespace {
+
+TEST(LanguageTable, MissingTextsReadAsNotAvailable) {
+    TempFolder folder;
+    const std::string path = folder.file("eng.lng");
+    writeBytes(path, "[vehicles]\ntxt1=wrong group\n[TEXT]\nTXT11=Replays\ntxt50 = Favourites \n"
+                     "txt0=zero\ntxt121=beyond\n");
+    const LanguageTable table = loadLanguageTable(path);
+    EXPECT_EQ(table.text(11), "Replays");
+    EXPECT_EQ(table.text(50), "Favourites");
+    for (int n : {-1, 0, 1, 2, 49, 51, 120, 121, 100000})
+        EXPECT_EQ(table.text(n), "n/a") << n;
+
+    const LanguageTable none = loadLanguageTable(folder.file("missing.lng"));
+    for (int n = 1; n <= kLanguageTextCount; ++n)
+        EXPECT_EQ(none.text(n), "n/a") << n;
+}
+
+TEST(LanguageTable, DisplayNamesFallBackToTheCode) {
+    TempFolder folder;
+    const std::string path = folder.file("rus.lng");
+    // A language file with the byte order mark: "Прохоровка" as UTF-8.
+    writeBytes(path,
+               "\xEF\xBB\xBF[mapnames]\r\n05_prohorovka = "
+               "\xD0\x9F\xD1\x80\xD0\xBE\xD1\x85\xD0\xBE\xD1\x80\xD0\xBE\xD0\xB2\xD0\xBA\xD0\xB0"
+               "\r\n[nations]\r\nussr=USSR\r\n");
+    const std::string prohorovka1251 = "\xCF\xF0\xEE\xF5\xEE\xF0\xEE\xE2\xEA\xE0";
+    KeyFileCache cache;
+    for (bool cached : {false, true}) {
+        SCOPED_TRACE(cached);
+        auto name = [&](std::string_view group, std::string_view code) {
+            return cached ? displayName(cache, path, group, code) : displayName(path, group, code);
+        };
+        EXPECT_EQ(name("mapnames", "05_Prohorovka"), prohorovka1251);
+        EXPECT_EQ(name("nations", "ussr"), "USSR");
+        EXPECT_EQ(name("nations", "germany"), "germany");
+        EXPECT_EQ(name("vehicles", "ussr"), "ussr");
+    }
+    EXPECT_EQ(displayName(folder.file("missing.lng"), "nations", "ussr"), "ussr");
+    EXPECT_EQ(displayName(cache, folder.file("missing.lng"), "nations", "ussr"), "ussr");
+}
+
+} // namespace

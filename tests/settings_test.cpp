@@ -1,0 +1,157 @@
+#include "app/settings.h"
+
+#include <gtest/gtest.h>
+
+#include "app/keyfile.h"
+#include "app/language.h"
+#include "tests/keyfile_fixture.h"
+
+namespace {
+
+TEST(Settings, MissingFileIsCreatedEmptyAndDefaultsApply) {
+    TempFolder folder;
+    const std::string path = folder.file(kSettingsFile);
+    EXPECT_EQ(readLanguageFileName(path), "rus.lng");
+    EXPECT_EQ(readBytes(path), "");
+    EXPECT_EQ(fileMode(path), 0600u);
+
+    LanguageTable texts;
+    texts.texts[1] = "choose replays";
+    texts.texts[2] = "choose favourites";
+    const Folders folders = readFolders(path, texts);
+    EXPECT_EQ(folders.replays, "choose replays");
+    EXPECT_EQ(folders.favourites, "choose favourites");
+
+    const WindowLayout layout = readWindowLayout(path);
+    EXPECT_EQ(layout.x, 100);
+    EXPECT_EQ(layout.y, 80);
+    EXPECT_EQ(layout.width, 880);
+    EXPECT_EQ(layout.height, 625);
+    for (int32_t width : layout.columnWidths)
+        EXPECT_EQ(width, 100);
+
+    const Account account = readAccount(path);
+    EXPECT_EQ(account.login, "");
+    EXPECT_EQ(account.password, "");
+    EXPECT_EQ(readShellPrice(path, "T-34"), "0");
+    const OnlineHosts hosts = readOnlineHosts(path);
+    EXPECT_EQ(hosts.versionHost, kDefaultVersionHost);
+    EXPECT_EQ(hosts.uploadHost, kDefaultUploadHost);
+    EXPECT_EQ(readBytes(path), ""); // reading writes nothing
+}
+
+TEST(Settings, HandWrittenLayoutIsReadAndWrittenBackInOurSpelling) {
+    TempFolder folder;
+    const std::string path = folder.file(kSettingsFile);
+    writeBytes(path, "[WNDSETT]\r\nWNDX=250\r\nwndW = 1024   \r\nCol3=0\r\nCol4=wide\r\n");
+
+    WindowLayout layout = readWindowLayout(path);
+    EXPECT_EQ(layout.x, 250);
+    EXPECT_EQ(layout.y, 80);
+    EXPECT_EQ(layout.width, 1024);
+    EXPECT_EQ(layout.columnWidths[3], 0); // a hidden column stays hidden
+    EXPECT_EQ(layout.columnWidths[4], 0); // text that is no number
+    EXPECT_EQ(layout.columnWidths[5], 100);
+
+    layout.x = 7;
+    ASSERT_TRUE(writeWindowLayout(path, layout));
+    const std::string written = readBytes(path);
+    EXPECT_EQ(written.rfind("[WNDSETT]\r\nwndX = 7\r\nwndW = 1024\r\nCol3 = 0\r\nCol4 = 0\r\n"
+                            "wndY = 80\r\nwndH = 625\r\nCol0 = 100\r\n",
+                            0),
+              0u)
+        << written;
+    const WindowLayout reread = readWindowLayout(path);
+    EXPECT_EQ(reread.x, 7);
+    EXPECT_EQ(reread.columnWidths, layout.columnWidths);
+}
+
+TEST(Settings, UserChoicesRoundTrip) {
+    TempFolder folder;
+    const std::string path = folder.file(kSettingsFile);
+    ASSERT_TRUE(writeReplaysFolder(path, "/games/replays/"));
+    ASSERT_TRUE(writeFavouritesFolder(path, "/games/best/"));
+    ASSERT_TRUE(writeAccount(path, {"pilot", "p=a ss"}));
+    ASSERT_TRUE(writeShellPrice(path, "T-34", "1500"));
+    EXPECT_EQ(fileMode(path), 0600u);
+
+    const Folders folders = readFolders(path, LanguageTable{});
+    EXPECT_EQ(folders.replays, "/games/replays/");
+    EXPECT_EQ(folders.favourites, "/games/best/");
+    const Account account = readAccount(path);
+    EXPECT_EQ(account.login, "pilot");
+    EXPECT_EQ(account.password, "p=a ss");
+    EXPECT_EQ(readShellPrice(path, "t-34"), "1500");
+    EXPECT_EQ(readShellPrice(path, "IS"), "0");
+
+    KeyFileCache cache;
+    EXPECT_EQ(readShellPrice(cache, path, "T-34"), "1500");
+    ASSERT_TRUE(writeShellPrice(path, "T-34", "125000"));
+    EXPECT_EQ(readShellPrice(cache, path, "T-34"), "125000");
+}
+
+TEST(Settings, OnlineHostsFromTheFile) {
+    TempFolder folder;
+    const std::string path = folder.file(kSettingsFile);
+    writeBytes(path, "[online]\nVersionHost=127.0.0.1:8080\nUploadHost=\n");
+    const OnlineHosts hosts = readOnlineHosts(path);
+    EXPECT_EQ(hosts.versionHost, "127.0.0.1:8080");
+    EXPECT_EQ(hosts.uploadHost, kDefaultUploadHost);
+}
+
+TEST(Settings, ParseHostPort) {
+    const struct {
+        const char* text;
+        const char* host;
+        int port;
+    } cases[] = {
+        {"example.net", "example.net", 80},
+        {"example.net:8080", "example.net", 8080},
+        {"example.net:", "example.net", 80},
+        {"example.net:0", "example.net", 80},
+        {"example.net:65535", "example.net", 65535},
+        {"example.net:65536", "example.net", 80},
+        {"example.net:99999999999", "example.net", 80},
+        {"example.net:-1", "example.net", 80},
+        {"example.net:80x", "example.net", 80},
+        {"[::1]:8080", "::1", 8080},
+        {"[::1]", "::1", 80},
+        {"::1", "::1", 80},
+        {"", "", 80},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const HostPort parsed = parseHostPort(c.text);
+        EXPECT_EQ(parsed.host, c.host);
+        EXPECT_EQ(parsed.port, c.port);
+    }
+}
+
+TEST(ColumnOrderFile, WritesLittleEndianAndReadsShortFilesWithZeros) {
+    TempFolder folder;
+    const std::string path = folder.file(kColumnOrderFile);
+    EXPECT_FALSE(readColumnOrder(path).has_value());
+
+    ColumnOrder order{};
+    for (int i = 0; i < kCatalogueColumns; ++i)
+        order[i] = i;
+    order[1] = -2;
+    order[2] = 0x01020304;
+    ASSERT_TRUE(writeColumnOrder(path, order));
+    const std::string bytes = readBytes(path);
+    ASSERT_EQ(bytes.size(), 136u);
+    EXPECT_EQ(bytes.substr(0, 12), std::string("\0\0\0\0\xFE\xFF\xFF\xFF\x04\x03\x02\x01", 12));
+    EXPECT_EQ(readColumnOrder(path), order);
+
+    // Two whole entries and half of the third.
+    writeBytes(path, bytes.substr(0, 10));
+    const std::optional<ColumnOrder> shortOrder = readColumnOrder(path);
+    ASSERT_TRUE(shortOrder.has_value());
+    EXPECT_EQ((*shortOrder)[1], -2);
+    for (int i = 2; i < kCatalogueColumns; ++i)
+        EXPECT_EQ((*shortOrder)[i], 0) << i;
+
+    EXPECT_FALSE(writeColumnOrder(folder.file("missing/ColumnOrder.Dat"), order));
+}
+
+} // namespace

@@ -1,0 +1,92 @@
+#include "app/textutil.h"
+
+#include <gtest/gtest.h>
+
+#include "app/charset.h"
+#include "app/paths.h"
+
+namespace {
+
+TEST(TextUtil, LeadingInteger) {
+    const struct {
+        const char* text;
+        int32_t expected;
+    } cases[] = {
+        {"", 0},
+        {"abc", 0},
+        {"-", 0},
+        {" \t 42x", 42},
+        {"+7", 7},
+        {"-0", 0},
+        {"\n5", 0},
+        {"- 5", 0},
+        {"2147483647", INT32_MAX},
+        {"-2147483648", INT32_MIN},
+        {"4294967296", 0},
+        {"4294967295", -1},
+        {"99999999999999999999", 1661992959},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(leadingInteger(c.text), c.expected) << c.text;
+}
+
+TEST(TextUtil, FoldingTouchesOnlyLatinLetters) {
+    EXPECT_EQ(foldLatin("AbZ@[`\xC0\xDF"), "abz@[`\xC0\xDF");
+    EXPECT_TRUE(startsWithFolded("KRVReplay.x", "krvreplay"));
+    EXPECT_TRUE(startsWithFolded("abc", ""));
+    EXPECT_FALSE(startsWithFolded("ab", "abc"));
+    EXPECT_FALSE(startsWithFolded("\xC0", "\xE0")); // Cyrillic letters are not folded
+}
+
+TEST(TextUtil, EscapeCell) {
+    EXPECT_EQ(escapeCell("a\\b\tc\nd\re\"f"), "a\\\\b\\tc\\nd\\re\"f");
+    EXPECT_EQ(escapeCell(""), "");
+}
+
+TEST(Paths, FoldersAndFileNames) {
+    EXPECT_TRUE(isValidFolder("/home/me/replays/"));
+    EXPECT_FALSE(isValidFolder(""));
+    EXPECT_FALSE(isValidFolder("C:\\games\\"));
+    EXPECT_FALSE(isValidFolder("n/a"));
+    EXPECT_EQ(withTrailingSeparator("/a/b"), "/a/b/");
+    EXPECT_EQ(withTrailingSeparator("/a/b/"), "/a/b/");
+    EXPECT_EQ(withTrailingSeparator(""), "");
+    EXPECT_EQ(fileNamePart("/a/b/c.krvreplay"), "c.krvreplay");
+    EXPECT_EQ(fileNamePart("C:\\x\\y.krvreplay"), "y.krvreplay");
+    EXPECT_EQ(fileNamePart("/a\\b/c\\d"), "d");
+    EXPECT_EQ(fileNamePart("plain"), "plain");
+    EXPECT_EQ(fileNamePart("/a/"), "");
+}
+
+TEST(Charset, EveryWindows1251CharacterRoundTrips) {
+    std::string all;
+    for (int c = 1; c < 256; ++c) {
+        if (c != 0x98) // the one byte Windows-1251 leaves unassigned
+            all += static_cast<char>(c);
+    }
+    EXPECT_EQ(utf8ToCp1251(cp1251ToUtf8(all)), all);
+    EXPECT_EQ(cp1251ToUtf8("\xC0\x88"), "\xD0\x90\xE2\x82\xAC"); // А, euro sign
+    EXPECT_EQ(cp1251ToUtf8("a\x98z"), "a?z");
+}
+
+TEST(Charset, UnconvertibleAndMalformedUtf8BecomeQuestionMarks) {
+    const struct {
+        const char* utf8;
+        const char* expected;
+    } cases[] = {
+        {"\xE6\x97\xA5x", "?x"},   // a CJK character: one "?" for the whole character
+        {"\xF0\x9F\x98\x80", "?"}, // outside the basic plane
+        {"a\xFF"
+         "b",
+         "a?b"},                 // a byte that never starts a character
+        {"\xD0", "?"},           // cut off at the end
+        {"\xD0\x41", "?A"},      // cut off in the middle
+        {"\xC0\xAF", "??"},      // overlong form
+        {"\xED\xA0\x80", "???"}, // encoded surrogate
+        {"\xD0\x90\xE2\x82\xAC", "\xC0\x88"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(utf8ToCp1251(c.utf8), c.expected) << c.utf8;
+}
+
+} // namespace
