@@ -1,0 +1,70 @@
+#include "platform/desktopplatform.h"
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace {
+
+QMessageBox::Icon messageIcon(Platform::Icon icon) {
+    switch (icon) {
+    case Platform::Icon::Warning:
+        return QMessageBox::Warning;
+    case Platform::Icon::Error:
+        return QMessageBox::Critical;
+    case Platform::Icon::Information:
+        return QMessageBox::Information;
+    case Platform::Icon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+} // namespace
+
+std::optional<std::string> DesktopPlatform::chooseFolder(QWidget* parent, const QString& title) {
+    const QString folder = QFileDialog::getExistingDirectory(parent, title);
+    if (folder.isEmpty())
+        return std::nullopt;
+    std::string bytes = QFile::encodeName(folder).toStdString();
+    if (bytes.back() != '/')
+        bytes += '/';
+    return bytes;
+}
+
+std::optional<std::string> DesktopPlatform::chooseSaveFile(QWidget* parent, const QString& title,
+                                                           const QString& filter) {
+    const QString file = QFileDialog::getSaveFileName(parent, title, QString(), filter);
+    if (file.isEmpty())
+        return std::nullopt;
+    return QFile::encodeName(file).toStdString();
+}
+
+void DesktopPlatform::showMessage(QWidget* parent, Icon icon, const QString& title,
+                                  const QString& text) {
+    QMessageBox box(messageIcon(icon), title, text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+bool DesktopPlatform::askYesNo(QWidget* parent, Icon icon, const QString& title,
+                               const QString& text) {
+    QMessageBox box(messageIcon(icon), title, text, QMessageBox::Yes | QMessageBox::No, parent);
+    return box.exec() == QMessageBox::Yes;
+}
+
+QAction* DesktopPlatform::execMenu(QMenu& menu, const QPoint& globalPos) {
+    return menu.exec(globalPos);
+}
+
+bool DesktopPlatform::openFile(const std::string& path) {
+    const QString name = QFile::decodeName(QByteArray::fromStdString(path));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(name));
+}
+
+bool DesktopPlatform::openUrl(const std::string& url) {
+    return QDesktopServices::openUrl(
+        QUrl(QString::fromUtf8(url.data(), static_cast<qsizetype>(url.size())), QUrl::StrictMode));
+}
