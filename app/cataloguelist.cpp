@@ -1,0 +1,311 @@
+#include "app/cataloguelist.h"
+
+#include <algorithm>
+
+#include <QHeaderView>
+#include <QItemSelection>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "app/cataloguemodel.h"
+#include "app/charset.h"
+#include "app/filterbar.h"
+#include "app/language.h"
+#include "app/textutil.h"
+
+namespace {
+
+ColumnTitles columnTitles(const LanguageTable& texts) {
+    ColumnTitles titles;
+    for (int column = 1; column <= 32; ++column)
+        titles[static_cast<size_t>(column)] = texts.text(17 + column);
+    titles[33] = texts.text(87);
+    return titles;
+}
+
+// Paints a selected row as unselected while its view lacks the focus, for the
+// list that shows its selection only when focused; the other list keeps the
+// active highlight colours then.
+class SelectionDelegate : public QStyledItemDelegate {
+public:
+    SelectionDelegate(bool selectionAlwaysShown, QObject* parent)
+        : QStyledItemDelegate(parent)
+        , m_selectionAlwaysShown(selectionAlwaysShown) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (option->widget == nullptr || option->widget->hasFocus())
+            return;
+        if (m_selectionAlwaysShown) {
+            QPalette& palette = option->palette;
+            palette.setColor(QPalette::Inactive, QPalette::Highlight,
+                             palette.color(QPalette::Active, QPalette::Highlight));
+            palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                             palette.color(QPalette::Active, QPalette::HighlightedText));
+        } else {
+            option->state &= ~QStyle::State_Selected;
+        }
+    }
+
+private:
+    bool m_selectionAlwaysShown;
+};
+
+} // namespace
+
+struct CatalogueList::Impl : CatalogueSource {
+    CatalogueKind kind;
+    CatalogueModel* model = nullptr;
+    QTableView* view = nullptr;
+    FilterHeader* header = nullptr;
+    ColumnSorter sorter;
+    bool filterOn = false;
+    std::vector<CatalogueRow> snapshot; // all rows in their order when the filter was switched on
+
+    int rowCount() const override { return model->rowCount(); }
+    std::string cellText(int row, int column) const override {
+        if (column < 0 || column >= kRecordColumns)
+            return {};
+        if (row < 0)
+            return model->title(column);
+        if (row >= model->rowCount())
+            return {};
+        return model->cell(row, column);
+    }
+
+    void sort(int column, int direction) {
+        model->sortByColumn(column, catalogueSortType(kind, column), direction < 0);
+        sorter.sorted(column, direction);
+        header->setSortIndicator(column, direction < 0 ? Qt::DescendingOrder : Qt::AscendingOrder);
+    }
+
+    void applyFilter(int column, const QString& text);
+};
+
+void CatalogueList::Impl::applyFilter(int column, const QString& text) {
+    if (!filterOn || column < 0 || column >= kRecordColumns)
+        return;
+    const std::string prefix = utf8ToCp1251(text.toStdString());
+    std::vector<CatalogueRow> rows;
+    rows.reserve(snapshot.size());
+    for (const CatalogueRow& row : snapshot) {
+        if (startsWithFolded(row->record.columns[static_cast<size_t>(column)], prefix))
+            rows.push_back(row);
+    }
+    // One repaint when the rebuild is complete.
+    view->setUpdatesEnabled(false);
+    model->setRows(std::move(rows));
+    for (int c = 0; c < kRecordColumns; ++c) {
+        if (header->isSectionHidden(c) || header->sectionSize(c) == 0) {
+            header->showSection(c);
+            view->resizeColumnToContents(c);
+        }
+    }
+    view->setUpdatesEnabled(true);
+}
+
+CatalogueList::CatalogueList(CatalogueKind kind, const LanguageTable& texts, QWidget* parent)
+    : QWidget(parent)
+    , m_impl(new Impl) {
+    m_impl->kind = kind;
+    m_impl->model = new CatalogueModel(columnTitles(texts), this);
+
+    auto* view = new QTableView(this);
+    view->setObjectName(kind == CatalogueKind::Replays ? QStringLiteral("replaysTableView")
+                                                       : QStringLiteral("favouritesTableView"));
+    m_impl->view = view;
+    auto* header = new FilterHeader(view);
+    m_impl->header = header;
+    view->setHorizontalHeader(header);
+    view->setModel(m_impl->model);
+    view->setItemDelegate(new SelectionDelegate(kind == CatalogueKind::Replays, view));
+
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setShowGrid(true);
+    view->setWordWrap(false);
+    view->setSortingEnabled(false); // the header click is ours, see Impl::sort()
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    header->setSectionsMovable(true);
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    header->setHighlightSections(false);
+    header->setStretchLastSection(false);
+    header->setDefaultSectionSize(100);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    // A fixed row height keeps 100,000 rows cheap: no per-row size hints.
+    QHeaderView* rows = view->verticalHeader();
+    rows->hide();
+    rows->setMinimumSectionSize(1);
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setDefaultSectionSize(view->fontMetrics().height() + 4);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view);
+
+    connect(header, &QHeaderView::sectionClicked, this,
+            [this](int column) { m_impl->sort(column, m_impl->sorter.clickDirection(column)); });
+    connect(header, &FilterHeader::filterEdited, this,
+            [this](int column, const QString& text) { m_impl->applyFilter(column, text); });
+    connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, header,
+            &FilterHeader::placeEditors);
+    connect(view, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& index) { emit rowActivated(index.row()); });
+    connect(view, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        emit contextMenuRequested(m_impl->view->viewport()->mapToGlobal(pos));
+    });
+}
+
+CatalogueList::~CatalogueList() {
+    delete m_impl;
+}
+
+CatalogueKind CatalogueList::kind() const {
+    return m_impl->kind;
+}
+
+void CatalogueList::setRows(std::vector<ReplaySummary> rows) {
+    std::vector<CatalogueRow> shared;
+    shared.reserve(rows.size());
+    for (ReplaySummary& row : rows)
+        shared.push_back(std::make_shared<const ReplaySummary>(std::move(row)));
+    m_impl->model->setRows(std::move(shared));
+}
+
+void CatalogueList::clear() {
+    m_impl->model->setRows({});
+}
+
+int CatalogueList::rowCount() const {
+    return m_impl->model->rowCount();
+}
+
+const ReplaySummary& CatalogueList::row(int index) const {
+    return m_impl->model->summary(index);
+}
+
+void CatalogueList::removeRow(int index) {
+    m_impl->model->removeRows(index, 1);
+}
+
+int CatalogueList::currentRow() const {
+    const std::vector<int> rows = selectedRows();
+    return rows.empty() ? -1 : rows.front();
+}
+
+std::vector<int> CatalogueList::selectedRows() const {
+    std::vector<int> rows;
+    const QItemSelection selection = m_impl->view->selectionModel()->selection();
+    for (const QItemSelectionRange& range : selection) {
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.push_back(row);
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+void CatalogueList::selectRows(const std::vector<int>& rows) {
+    std::vector<int> sorted;
+    for (int row : rows) {
+        if (row >= 0 && row < rowCount())
+            sorted.push_back(row);
+    }
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+
+    // Runs of adjacent rows become one range each.
+    QItemSelection selection;
+    const int lastColumn = kRecordColumns - 1;
+    for (size_t i = 0; i < sorted.size();) {
+        size_t j = i;
+        while (j + 1 < sorted.size() && sorted[j + 1] == sorted[j] + 1)
+            ++j;
+        selection.select(m_impl->model->index(sorted[i], 0),
+                         m_impl->model->index(sorted[j], lastColumn));
+        i = j + 1;
+    }
+    QItemSelectionModel* selectionModel = m_impl->view->selectionModel();
+    selectionModel->select(selection, QItemSelectionModel::ClearAndSelect);
+    if (!sorted.empty())
+        selectionModel->setCurrentIndex(m_impl->model->index(sorted.front(), 0),
+                                        QItemSelectionModel::NoUpdate);
+}
+
+void CatalogueList::sortNow(int column, int direction) {
+    if (rowCount() == 0 || column < 0 || column >= kRecordColumns)
+        return;
+    m_impl->sort(column, direction);
+}
+
+int CatalogueList::columnWidth(int column) const {
+    if (m_impl->header->isSectionHidden(column))
+        return 0;
+    return m_impl->header->sectionSize(column);
+}
+
+void CatalogueList::setColumnWidth(int column, int width) {
+    if (column < 0 || column >= kRecordColumns)
+        return;
+    if (width <= 0) {
+        m_impl->header->hideSection(column);
+        return;
+    }
+    m_impl->header->showSection(column);
+    m_impl->header->resizeSection(column, width);
+}
+
+ColumnOrder CatalogueList::columnOrder() const {
+    ColumnOrder order{};
+    for (int position = 0; position < kRecordColumns; ++position)
+        order[static_cast<size_t>(position)] = m_impl->header->logicalIndex(position);
+    return order;
+}
+
+void CatalogueList::setColumnOrder(const ColumnOrder& order) {
+    // A damaged ColumnOrder.Dat (short, repeated or out-of-range entries) would
+    // scramble the header; only a true permutation of the columns is applied.
+    std::array<bool, kRecordColumns> seen{};
+    for (int32_t column : order) {
+        if (column < 0 || column >= kRecordColumns || seen[static_cast<size_t>(column)])
+            return;
+        seen[static_cast<size_t>(column)] = true;
+    }
+    QHeaderView* header = m_impl->header;
+    for (int position = 0; position < kRecordColumns; ++position) {
+        const int from = header->visualIndex(order[static_cast<size_t>(position)]);
+        if (from != position)
+            header->moveSection(from, position);
+    }
+}
+
+void CatalogueList::setFilterOn(bool on) {
+    if (on == m_impl->filterOn)
+        return;
+    m_impl->filterOn = on;
+    if (on)
+        m_impl->snapshot = m_impl->model->rows();
+    else
+        std::vector<CatalogueRow>().swap(m_impl->snapshot);
+    m_impl->header->setFilterBarVisible(on);
+}
+
+bool CatalogueList::isFilterOn() const {
+    return m_impl->filterOn;
+}
+
+const CatalogueSource& CatalogueList::exportSource() const {
+    return *m_impl;
+}
+
+QTableView* CatalogueList::view() const {
+    return m_impl->view;
+}

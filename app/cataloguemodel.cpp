@@ -1,0 +1,159 @@
+#include "app/cataloguemodel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include <QColor>
+
+#include "app/charset.h"
+#include "app/textutil.h"
+
+namespace {
+
+const QColor kUnfinishedBackground(250, 216, 222);
+
+template <typename Key, typename MakeKey, typename Less>
+std::vector<int> orderByKeys(const std::vector<CatalogueRow>& rows, int column, bool descending,
+                             MakeKey makeKey, Less less) {
+    std::vector<Key> keys;
+    keys.reserve(rows.size());
+    for (const CatalogueRow& row : rows)
+        keys.push_back(makeKey(row->record.columns[static_cast<size_t>(column)]));
+    std::vector<int> order(rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    // Equal keys keep their order in both directions.
+    if (descending)
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            return less(keys[static_cast<size_t>(b)], keys[static_cast<size_t>(a)]);
+        });
+    else
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            return less(keys[static_cast<size_t>(a)], keys[static_cast<size_t>(b)]);
+        });
+    return order;
+}
+
+// NaN equals NaN and sorts after every number, so the order stays strict and weak.
+bool floatLess(float a, float b) {
+    if (std::isnan(a))
+        return false;
+    return std::isnan(b) || a < b;
+}
+
+// Text keys: folded bytes; std::string compares them as unsigned bytes.
+std::string textKey(const std::string& cell) {
+    return foldLatin(cell);
+}
+
+} // namespace
+
+std::vector<int> stableSortOrder(const std::vector<CatalogueRow>& rows, int column, SortType type,
+                                 bool descending) {
+    switch (type) {
+    case SortType::Integer:
+        return orderByKeys<int32_t>(
+            rows, column, descending, [](const std::string& c) { return leadingInteger(c); },
+            [](int32_t a, int32_t b) { return a < b; });
+    case SortType::Float:
+        return orderByKeys<float>(
+            rows, column, descending, [](const std::string& c) { return floatKey(c); }, floatLess);
+    case SortType::DayFirstDate:
+        return orderByKeys<std::string>(
+            rows, column, descending,
+            [](const std::string& c) { return foldLatin(dayFirstDateKey(c)); },
+            std::less<std::string>());
+    case SortType::Text:
+        break;
+    }
+    return orderByKeys<std::string>(rows, column, descending, textKey, std::less<std::string>());
+}
+
+CatalogueModel::CatalogueModel(ColumnTitles titles, QObject* parent)
+    : QAbstractTableModel(parent)
+    , m_titles(std::move(titles)) {}
+
+int CatalogueModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int CatalogueModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : kRecordColumns;
+}
+
+const std::string& CatalogueModel::cell(int row, int column) const {
+    return summary(row).record.columns[static_cast<size_t>(column)];
+}
+
+const std::string& CatalogueModel::title(int column) const {
+    return m_titles[static_cast<size_t>(column)];
+}
+
+QVariant CatalogueModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    switch (role) {
+    case Qt::DisplayRole: {
+        const std::string utf8 = cp1251ToUtf8(cell(index.row(), index.column()));
+        return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    }
+    case Qt::BackgroundRole:
+        // The whole row of a battle without results.
+        if (summary(index.row()).kind == ReplayKind::Unfinished)
+            return kUnfinishedBackground;
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant CatalogueModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= kRecordColumns)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (role != Qt::DisplayRole)
+        return {};
+    const std::string utf8 = cp1251ToUtf8(title(section));
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+bool CatalogueModel::removeRows(int row, int count, const QModelIndex& parent) {
+    if (parent.isValid() || row < 0 || count <= 0 || row + count > rowCount())
+        return false;
+    beginRemoveRows(parent, row, row + count - 1);
+    m_rows.erase(m_rows.begin() + row, m_rows.begin() + row + count);
+    endRemoveRows();
+    return true;
+}
+
+void CatalogueModel::setRows(std::vector<CatalogueRow> rows) {
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+void CatalogueModel::sortByColumn(int column, SortType type, bool descending) {
+    if (column < 0 || column >= kRecordColumns)
+        return;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const std::vector<int> order = stableSortOrder(m_rows, column, type, descending);
+
+    std::vector<CatalogueRow> sorted;
+    sorted.reserve(m_rows.size());
+    std::vector<int> newRowOf(m_rows.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        const auto old = static_cast<size_t>(order[i]);
+        sorted.push_back(std::move(m_rows[old]));
+        newRowOf[old] = static_cast<int>(i);
+    }
+    m_rows = std::move(sorted);
+
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& index : from)
+        to.append(index.isValid()
+                      ? createIndex(newRowOf[static_cast<size_t>(index.row())], index.column())
+                      : QModelIndex());
+    changePersistentIndexList(from, to);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
