@@ -1,4 +1,92 @@
-#include "cli/cli.h"
+#include <cstdio>
+#include <string>
+#include <vector>
 
-int cmdUpload(const std::vector<std::string>&) { return cliFail("upload: not built yet"); }
-int cmdCheckVersion(const std::vector<std::string>&) { return cliFail("check-version: not built yet"); }
+#include "app/charset.h"
+#include "app/keyfile.h"
+#include "app/language.h"
+#include "app/settings.h"
+#include "app/textutil.h"
+#include "cli/cli.h"
+#include "net/upload.h"
+#include "net/versioncheck.h"
+
+namespace {
+
+constexpr int kTextLoginMissing = 115;
+constexpr int kTextServiceError = 117;
+constexpr int kTextUnreachable = 120;
+
+// The language file named in Settings.ini; reading it never creates the file.
+std::string languageFileName() {
+    KeyFile settings;
+    keyFileOpen(settings, kSettingsFile);
+    return keyFileLookup(settings, "filepath", "Lang", kDefaultLanguageFile);
+}
+
+// Texts are Windows-1251 inside the program; the terminal gets UTF-8.
+void printLine(const std::string& text) {
+    std::printf("%s\n", cp1251ToUtf8(escapeCell(text)).c_str());
+}
+
+void printError(const std::string& text) {
+    std::fprintf(stderr, "%s\n", cp1251ToUtf8(text).c_str());
+}
+
+const char* stateWord(VersionState state) {
+    switch (state) {
+    case VersionState::Newer:
+        return "newer";
+    case VersionState::Current:
+        return "current";
+    case VersionState::Unreachable:
+        return "unreachable";
+    case VersionState::Invalid:
+        return "invalid";
+    }
+    return "invalid";
+}
+
+} // namespace
+
+int cmdUpload(const std::vector<std::string>& args) {
+    if (args.size() != 1)
+        return cliFail("usage: vovudar-cli upload FILE", 2);
+    const std::string& path = args[0];
+    const std::string language = languageFileName();
+    const LanguageTable texts = loadLanguageTable(language);
+    const Account account = readAccount(kSettingsFile);
+    if (account.login.empty() || account.password.empty()) {
+        printError(texts.text(kTextLoginMissing));
+        return 2;
+    }
+    const OnlineHosts hosts = readOnlineHosts(kSettingsFile);
+    const UploadResult result =
+        uploadReplay(hosts.uploadHost, account.login, account.password, path);
+    if (result.failure != UploadFailure::None) {
+        printError(texts.text(kTextUnreachable) + path);
+        return 1;
+    }
+    printLine(result.reply);
+    const UploadReply reply = readUploadReply(result.reply);
+    if (reply.status == "ok") {
+        printLine(reply.detailCard);
+        return 0;
+    }
+    if (reply.status == "error")
+        printError(path + texts.text(kTextServiceError));
+    // Any other reply leaves the upload's fate unknown: not a success.
+    return 1;
+}
+
+int cmdCheckVersion(const std::vector<std::string>& args) {
+    if (!args.empty())
+        return cliFail("usage: vovudar-cli check-version", 2);
+    const std::string language = languageFileName();
+    const LanguageTable texts = loadLanguageTable(language);
+    const OnlineHosts hosts = readOnlineHosts(kSettingsFile);
+    const VersionCheck check = checkForNewVersion(hosts.versionHost);
+    std::printf("%s\n", stateWord(check.state));
+    printLine(aboutMessage(check, language, texts));
+    return 0;
+}
