@@ -1,1 +1,152 @@
 #include "app/scan.h"
+
+#include <algorithm>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include "app/textutil.h"
+
+namespace {
+
+enum class EntryKind { File, Folder, Skip };
+
+// Regular files count and are read; folders are walked. A symbolic link to a
+// file is read through the link, but a link to a folder is never followed, so
+// the walk cannot run in circles. Devices, pipes and sockets are passed over:
+// opening a pipe would block the scan.
+EntryKind kindOf(const std::string& path, const dirent& entry) {
+    switch (entry.d_type) {
+    case DT_REG:
+        return EntryKind::File;
+    case DT_DIR:
+        return EntryKind::Folder;
+    case DT_LNK: {
+        struct stat target {};
+        return stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode) ? EntryKind::File
+                                                                           : EntryKind::Skip;
+    }
+    case DT_UNKNOWN: {
+        struct stat info {};
+        if (lstat(path.c_str(), &info) != 0)
+            return EntryKind::Skip;
+        if (S_ISDIR(info.st_mode))
+            return EntryKind::Folder;
+        if (S_ISREG(info.st_mode))
+            return EntryKind::File;
+        if (S_ISLNK(info.st_mode) && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            return EntryKind::File;
+        return EntryKind::Skip;
+    }
+    default:
+        return EntryKind::Skip;
+    }
+}
+
+bool isDotEntry(const char* name) {
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+std::string asFolder(const std::string& folder) {
+    if (!folder.empty() && folder.back() == '/')
+        return folder;
+    return folder + '/';
+}
+
+// Calls visit(fullPath, name, kind) for every entry in enumeration order;
+// returns false when the folder cannot be enumerated.
+template <typename Visit> bool forEachEntry(const std::string& folder, Visit&& visit) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return false;
+    while (const dirent* entry = readdir(dir)) {
+        if (isDotEntry(entry->d_name))
+            continue;
+        const std::string path = folder + entry->d_name;
+        visit(path, std::string_view(entry->d_name), kindOf(path, *entry));
+    }
+    closedir(dir);
+    return true;
+}
+
+struct Walk {
+    std::string_view namePattern;
+    std::string_view extensionPattern;
+    ReplayContext& context;
+    const ScanProgress& progress;
+    std::vector<ReplaySummary> rows;
+    int readSoFar = 0;
+
+    void run(const std::string& folder) {
+        // A subfolder is walked as soon as it is met; the directory stays
+        // open meanwhile, one descriptor per level.
+        forEachEntry(folder,
+                     [this](const std::string& path, std::string_view name, EntryKind kind) {
+                         if (kind == EntryKind::Folder) {
+                             run(path + '/');
+                         } else if (kind == EntryKind::File &&
+                                    scanNameMatches(name, namePattern, extensionPattern)) {
+                             if (progress)
+                                 progress(readSoFar, path);
+                             ReplaySummary row = readReplaySummary(path, context);
+                             if (row.kind != ReplayKind::Unreadable)
+                                 rows.push_back(std::move(row));
+                             ++readSoFar;
+                         }
+                     });
+    }
+};
+
+} // namespace
+
+int countFiles(const std::string& folder) {
+    int count = 0;
+    forEachEntry(asFolder(folder),
+                 [&count](const std::string& path, std::string_view, EntryKind kind) {
+                     if (kind == EntryKind::File)
+                         ++count;
+                     else if (kind == EntryKind::Folder)
+                         count += countFiles(path + '/');
+                 });
+    return count;
+}
+
+bool scanNameMatches(std::string_view fileName, std::string_view namePattern,
+                     std::string_view extensionPattern) {
+    const size_t dot = fileName.rfind('.');
+    const std::string_view base =
+        dot == std::string_view::npos ? fileName : fileName.substr(0, dot);
+    const std::string_view extension =
+        dot == std::string_view::npos ? std::string_view() : fileName.substr(dot + 1);
+    const bool extensionMatches =
+        extensionPattern == "*" || foldLatin(extension) == extensionPattern;
+    const bool nameMatches = namePattern == "*" || foldLatin(base) == namePattern;
+    return extensionMatches && nameMatches;
+}
+
+std::vector<ReplaySummary> scanFolder(const std::string& folder, std::string_view namePattern,
+                                      std::string_view extensionPattern, ReplayContext& context,
+                                      const ScanProgress& progress) {
+    Walk walk{namePattern, extensionPattern, context, progress, {}, 0};
+    walk.run(asFolder(folder));
+    return std::move(walk.rows);
+}
+
+void sortRows(std::vector<ReplaySummary>& rows, int column, SortType type, bool descending) {
+    if (column < 0 || column >= kRecordColumns)
+        return;
+    const size_t c = static_cast<size_t>(column);
+    std::stable_sort(rows.begin(), rows.end(),
+                     [c, type, descending](const ReplaySummary& a, const ReplaySummary& b) {
+                         const int order =
+                             compareCells(type, a.record.columns[c], b.record.columns[c]);
+                         return descending ? order > 0 : order < 0;
+                     });
+}
+
+std::vector<ReplaySummary> scanCatalogue(const std::string& folder, ReplayContext& context,
+                                         const ScanProgress& progress) {
+    std::vector<ReplaySummary> rows = scanFolder(folder, "*", "krvreplay", context, progress);
+    sortRows(rows, ColDateTime, SortType::DayFirstDate, true);
+    return rows;
+}

@@ -1,7 +1,244 @@
-#include "cli/cli.h"
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <string>
+#include <vector>
 
-int cmdRow(const std::vector<std::string>&) { return cliFail("row: not built yet"); }
-int cmdScan(const std::vector<std::string>&) { return cliFail("scan: not built yet"); }
-int cmdJson(const std::vector<std::string>&) { return cliFail("json: not built yet"); }
-int cmdInspect(const std::vector<std::string>&) { return cliFail("inspect: not built yet"); }
-int cmdDemo(const std::vector<std::string>&) { return cliFail("demo: not built yet"); }
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/keyfile.h"
+#include "app/language.h"
+#include "app/scan.h"
+#include "app/settings.h"
+#include "app/textutil.h"
+#include "cli/cli.h"
+#include "cli/demo.h"
+#include "replay/json.h"
+#include "replay/replayfile.h"
+
+namespace {
+
+constexpr int kDefaultDemoCount = 200;
+constexpr int kMaxDemoCount = 1000000;
+
+// What a replay read needs, set up as the desktop program does at start but
+// without creating Settings.ini when it is missing.
+struct Session {
+    KeyFileCache cache;
+    LanguageTable texts;
+    ReplayContext context;
+
+    Session() {
+        const std::string languagePath = keyFileLookup(cachedKeyFile(cache, kSettingsFile),
+                                                       "filepath", "Lang", kDefaultLanguageFile);
+        texts = loadLanguageTable(languagePath);
+        context.texts = &texts;
+        context.languagePath = languagePath;
+        context.settingsPath = kSettingsFile;
+        context.cache = &cache;
+    }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+};
+
+void printRow(const ReplaySummary& row) {
+    std::string line = replayKindName(row.kind);
+    if (row.kind != ReplayKind::Unreadable) {
+        for (const std::string& cell : row.record.columns) {
+            line += '\t';
+            line += escapeCell(cell);
+        }
+    }
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stdout);
+}
+
+// Keys in paths: a cell escape, and "." and "[" escaped so that a path splits
+// back into its steps.
+std::string escapeKey(const std::string& key) {
+    std::string out;
+    for (char c : escapeCell(key)) {
+        if (c == '.' || c == '[')
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+// One line per node in pre-order. Iterative, so that a deeply nested document
+// cannot exhaust the stack.
+void printTree(const JsonValue& root) {
+    struct Pending {
+        const JsonValue* value;
+        std::string path;
+    };
+    std::vector<Pending> stack;
+    stack.push_back({&root, "$"});
+    std::string line;
+    char number[40];
+    while (!stack.empty()) {
+        Pending node = std::move(stack.back());
+        stack.pop_back();
+        const JsonValue& value = *node.value;
+        std::snprintf(number, sizeof number, "%.17g", value.number);
+        line = node.path;
+        line += '\t';
+        line += std::to_string(static_cast<int>(value.type));
+        line += '\t';
+        line += std::to_string(value.integer);
+        line += '\t';
+        line += number;
+        line += '\t';
+        line += escapeCell(value.text);
+        line += '\n';
+        std::fwrite(line.data(), 1, line.size(), stdout);
+
+        // Children are pushed last first so that they come out in order.
+        if (value.type == JsonType::Object) {
+            std::vector<Pending> members;
+            jsonMembers(value, [&](const std::string& key, const JsonValue& member) {
+                members.push_back({&member, node.path + "." + escapeKey(key)});
+            });
+            for (auto it = members.rbegin(); it != members.rend(); ++it)
+                stack.push_back(std::move(*it));
+        } else if (value.type == JsonType::Array) {
+            for (size_t i = value.items.size(); i-- > 0;) {
+                if (value.items[i])
+                    stack.push_back(
+                        {value.items[i].get(), node.path + "[" + std::to_string(i) + "]"});
+            }
+        }
+    }
+}
+
+bool readAll(std::FILE* file, std::string& out) {
+    char buffer[65536];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        out.append(buffer, n);
+    return !std::ferror(file);
+}
+
+bool isFolder(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+template <typename Number> bool parseNumber(const std::string& text, Number& value) {
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, value);
+    return !text.empty() && result.ec == std::errc() && result.ptr == end;
+}
+
+} // namespace
+
+int cmdRow(const std::vector<std::string>& args) {
+    if (args.empty())
+        return cliFail("usage: vovudar-cli row FILE...", 2);
+    Session session;
+    for (const std::string& path : args)
+        printRow(readReplaySummary(path, session.context));
+    return 0;
+}
+
+int cmdScan(const std::vector<std::string>& args) {
+    if (args.size() != 1 || args[0].empty())
+        return cliFail("usage: vovudar-cli scan FOLDER", 2);
+    const std::string& folder = args[0];
+    if (!isFolder(folder))
+        return cliFail("not a folder: " + folder);
+    Session session;
+
+    // Progress only for a person watching: never into a file or a pipe.
+    ScanProgress progress;
+    int total = 0;
+    if (isatty(STDERR_FILENO)) {
+        total = countFiles(folder);
+        progress = [total](int readSoFar, const std::string& path) {
+            std::fprintf(stderr, "\r\033[K%d/%d %s", readSoFar + 1, total, path.c_str());
+        };
+    }
+    const std::vector<ReplaySummary> rows = scanCatalogue(folder, session.context, progress);
+    if (progress)
+        std::fputs("\r\033[K", stderr);
+    for (const ReplaySummary& row : rows)
+        printRow(row);
+    return 0;
+}
+
+int cmdJson(const std::vector<std::string>& args) {
+    if (args.size() > 1)
+        return cliFail("usage: vovudar-cli json [FILE]", 2);
+    std::string text;
+    if (args.empty()) {
+        if (!readAll(stdin, text))
+            return cliFail("cannot read standard input");
+    } else {
+        std::FILE* file = std::fopen(args[0].c_str(), "rb");
+        if (!file)
+            return cliFail("cannot open " + args[0]);
+        const bool ok = readAll(file, text);
+        std::fclose(file);
+        if (!ok)
+            return cliFail("cannot read " + args[0]);
+    }
+    const size_t zero = text.find('\0');
+    if (zero != std::string::npos)
+        text.resize(zero);
+    const JsonDocument root = parseJson(text);
+    if (!root)
+        return 1;
+    printTree(*root);
+    return 0;
+}
+
+int cmdInspect(const std::vector<std::string>& args) {
+    if (args.size() != 1 || args[0].empty())
+        return cliFail("usage: vovudar-cli inspect FILE", 2);
+    const ReplayBlocks blocks = readReplayBlocks(args[0]);
+    if (blocks.kind == ReplayKind::Unreadable)
+        return cliFail("cannot open " + args[0]);
+    std::printf("%s\n", replayKindName(blocks.kind));
+    if (blocks.kind == ReplayKind::NotReplay)
+        return 0;
+    std::fputs("summary\n", stdout);
+    if (blocks.summary)
+        printTree(*blocks.summary);
+    std::fputs("results\n", stdout);
+    if (blocks.results)
+        printTree(*blocks.results);
+    return 0;
+}
+
+int cmdDemo(const std::vector<std::string>& args) {
+    const char usage[] = "usage: vovudar-cli demo FOLDER [--count N] [--seed S]";
+    std::string folder;
+    int count = kDefaultDemoCount;
+    uint64_t seed = 1;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--count" || arg == "--seed") {
+            if (i + 1 == args.size())
+                return cliFail(arg + " needs a value", 2);
+            const std::string& value = args[++i];
+            const bool ok = arg == "--count"
+                                ? parseNumber(value, count) && count >= 0 && count <= kMaxDemoCount
+                                : parseNumber(value, seed);
+            if (!ok)
+                return cliFail("bad value for " + arg + ": " + value, 2);
+        } else if (folder.empty() && !arg.empty() && arg[0] != '-') {
+            folder = arg;
+        } else {
+            return cliFail(usage, 2);
+        }
+    }
+    if (folder.empty())
+        return cliFail(usage, 2);
+    const DemoFolderResult result = writeDemoFolder(folder, count, seed);
+    if (!result.ok)
+        return cliFail("could not write the demo replays into " + folder + " (" +
+                       std::to_string(result.written) + " written)");
+    std::printf("%d replays written to %s\n", result.written, folder.c_str());
+    return 0;
+}
