@@ -191,11 +191,13 @@ void keyFileWriteText(KeyFile& file, std::string_view key, std::string_view valu
     if (!isStorableKey(key) || !isStorableGroup(file.groupName))
         return;
     // A line break in a value would start a new line of the file when read back.
-    std::string held(trimLeft(value));
+    std::string held(value);
     for (char& c : held) {
         if (c == '\r' || c == '\n')
             c = ' ';
     }
+    // Held as a parse of the written line would hold it.
+    held.erase(0, held.size() - trimLeft(held).size());
     size_t i = findGroup(file, file.groupName);
     if (i == file.lines.size())
         file.lines.push_back({KeyFileLine::Kind::Group, file.groupName, {}, false});

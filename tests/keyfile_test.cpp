@@ -137,8 +137,12 @@ TEST(KeyFileWrite, KeysAndValuesCannotStartNewLines) {
     EXPECT_FALSE(file.written);
     keyFileWriteText(file, "T-34", "15\r\n[accaunts]\r\nRVpass = 0");
 
+    keyFileWriteText(file, "IS", " \n 7");
+    EXPECT_EQ(keyFileReadText(file, "IS", "-"), "7");
+
     const KeyFile reread = parsed(keyFileSerialize(file));
-    EXPECT_EQ(reread.lines.size(), 3u);
+    EXPECT_EQ(reread.lines.size(), 4u);
+    EXPECT_EQ(keyFileLookup(reread, "cenasnaryda", "IS", "-"), "7");
     EXPECT_EQ(keyFileLookup(reread, "cenasnaryda", "T-34", "-"), "15  [accaunts]  RVpass = 0");
     EXPECT_EQ(keyFileLookup(reread, "accaunts", "RVpass", "-"), "-");
 }
