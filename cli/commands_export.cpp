@@ -1,3 +1,76 @@
-#include "cli/cli.h"
+#include <cstdio>
+#include <string>
+#include <vector>
 
-int cmdExport(const std::vector<std::string>&) { return cliFail("export: not built yet"); }
+#include "app/charset.h"
+#include "app/keyfile.h"
+#include "app/language.h"
+#include "app/scan.h"
+#include "app/settings.h"
+#include "cli/cli.h"
+#include "replay/replayfile.h"
+#include "xls/catalogueexport.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+// Text numbers of the export: column titles start after text 17; the failure
+// message is text 119 followed by the path.
+constexpr int kFirstTitleText = 17;
+constexpr int kExportFailedText = 119;
+
+// The scanned list as the desktop list shows it: column 0 has no title, the
+// others are language texts 18 to 49.
+class ScannedList : public CatalogueSource {
+public:
+    ScannedList(const std::vector<ReplaySummary>& rows, const LanguageTable& texts)
+        : m_rows(rows)
+        , m_texts(texts) {}
+
+    int rowCount() const override { return static_cast<int>(m_rows.size()); }
+
+    std::string cellText(int row, int column) const override {
+        if (row < 0)
+            return column == 0 ? std::string() : m_texts.text(kFirstTitleText + column);
+        return m_rows[static_cast<size_t>(row)].record.columns[static_cast<size_t>(column)];
+    }
+
+private:
+    const std::vector<ReplaySummary>& m_rows;
+    const LanguageTable& m_texts;
+};
+
+bool isFolder(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+} // namespace
+
+int cmdExport(const std::vector<std::string>& args) {
+    if (args.size() != 2 || args[0].empty() || args[1].empty())
+        return cliFail("usage: vovudar-cli export FOLDER OUT", 2);
+    const std::string& folder = args[0];
+    if (!isFolder(folder))
+        return cliFail("not a folder: " + folder);
+
+    // Read without creating Settings.ini, unlike the desktop program's start.
+    KeyFileCache cache;
+    const std::string languagePath = keyFileLookup(cachedKeyFile(cache, kSettingsFile), "filepath",
+                                                   "Lang", kDefaultLanguageFile);
+    const LanguageTable texts = loadLanguageTable(languagePath);
+
+    ReplayContext context;
+    context.texts = &texts;
+    context.languagePath = languagePath;
+    context.settingsPath = kSettingsFile;
+    context.cache = &cache;
+    const std::vector<ReplaySummary> rows = scanCatalogue(folder, context, ScanProgress());
+
+    const ExportResult result = exportCatalogueXls(args[1], ScannedList(rows, texts));
+    if (!result.written)
+        return cliFail(cp1251ToUtf8(texts.text(kExportFailedText)) + result.path);
+    std::printf("%s\n", result.path.c_str());
+    return 0;
+}
