@@ -41,6 +41,9 @@ bool keyFileCreate(KeyFile& file, const std::string& path);
 bool keyFileSelectGroup(KeyFile& file, std::string_view group);
 std::string keyFileReadText(const KeyFile& file, std::string_view key, std::string_view fallback);
 int32_t keyFileReadInteger(const KeyFile& file, std::string_view key, int32_t fallback);
+// A key that would not read back as itself (empty, with "=" or a line break,
+// with surrounding blanks, or starting with "[" or ";") is not written, and
+// `written` stays as it was; line breaks in a value become blanks.
 void keyFileWriteText(KeyFile& file, std::string_view key, std::string_view value);
 void keyFileWriteInteger(KeyFile& file, std::string_view key, int32_t value);
 // Ends the batch: rewrites the file when anything was written. False when the

@@ -26,7 +26,9 @@ bool writeOne(const std::string& settingsPath, std::string_view group, std::stri
     keyFileOpen(file, settingsPath);
     keyFileSelectGroup(file, group);
     keyFileWriteText(file, key, value);
-    return keyFileClose(file);
+    // A key that could not be stored as a key line (see keyFileWriteText) is refused.
+    const bool accepted = file.written;
+    return keyFileClose(file) && accepted;
 }
 
 bool isDigits(std::string_view text) {

@@ -73,6 +73,7 @@ TEST(Settings, UserChoicesRoundTrip) {
     ASSERT_TRUE(writeFavouritesFolder(path, "/games/best/"));
     ASSERT_TRUE(writeAccount(path, {"pilot", "p=a ss"}));
     ASSERT_TRUE(writeShellPrice(path, "T-34", "1500"));
+    EXPECT_FALSE(writeShellPrice(path, "bad=key", "1"));
     EXPECT_EQ(fileMode(path), 0600u);
 
     const Folders folders = readFolders(path, LanguageTable{});
