@@ -24,13 +24,15 @@ std::string languageFileName() {
     return keyFileLookup(settings, "filepath", "Lang", kDefaultLanguageFile);
 }
 
-// Texts are Windows-1251 inside the program; the terminal gets UTF-8.
+// Data lines go out as the program holds them (Windows-1251 bytes), like the
+// rows of the other commands; messages on standard error are for the terminal.
 void printLine(const std::string& text) {
-    std::printf("%s\n", cp1251ToUtf8(escapeCell(text)).c_str());
+    const std::string line = escapeCell(text) + '\n';
+    std::fwrite(line.data(), 1, line.size(), stdout);
 }
 
-void printError(const std::string& text) {
-    std::fprintf(stderr, "%s\n", cp1251ToUtf8(text).c_str());
+void printError(const std::string& message) {
+    std::fprintf(stderr, "%s\n", message.c_str());
 }
 
 const char* stateWord(VersionState state) {
@@ -57,14 +59,14 @@ int cmdUpload(const std::vector<std::string>& args) {
     const LanguageTable texts = loadLanguageTable(language);
     const Account account = readAccount(kSettingsFile);
     if (account.login.empty() || account.password.empty()) {
-        printError(texts.text(kTextLoginMissing));
+        printError(cp1251ToUtf8(texts.text(kTextLoginMissing)));
         return 2;
     }
     const OnlineHosts hosts = readOnlineHosts(kSettingsFile);
     const UploadResult result =
         uploadReplay(hosts.uploadHost, account.login, account.password, path);
     if (result.failure != UploadFailure::None) {
-        printError(texts.text(kTextUnreachable) + path);
+        printError(cp1251ToUtf8(texts.text(kTextUnreachable)) + path);
         return 1;
     }
     printLine(result.reply);
@@ -74,7 +76,7 @@ int cmdUpload(const std::vector<std::string>& args) {
         return 0;
     }
     if (reply.status == "error")
-        printError(path + texts.text(kTextServiceError));
+        printError(path + cp1251ToUtf8(texts.text(kTextServiceError)));
     // Any other reply leaves the upload's fate unknown: not a success.
     return 1;
 }
