@@ -47,8 +47,10 @@ bool isDotEntry(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
+// An empty text stays empty: it names no folder, and "/" would be the whole
+// file system.
 std::string asFolder(const std::string& folder) {
-    if (!folder.empty() && folder.back() == '/')
+    if (folder.empty() || folder.back() == '/')
         return folder;
     return folder + '/';
 }
@@ -56,6 +58,8 @@ std::string asFolder(const std::string& folder) {
 // Calls visit(fullPath, name, kind) for every entry in enumeration order;
 // returns false when the folder cannot be enumerated.
 template <typename Visit> bool forEachEntry(const std::string& folder, Visit&& visit) {
+    if (folder.empty())
+        return false;
     DIR* dir = opendir(folder.c_str());
     if (!dir)
         return false;

@@ -1,0 +1,194 @@
+#include "app/scan.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "app/keyfile.h"
+#include "app/language.h"
+#include "cli/demo.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ScanTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/vv_scan_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_root = std::string(pattern) + "/";
+        m_context.texts = &m_texts;
+        m_context.languagePath = m_root + "none.lng";
+        m_context.settingsPath = m_root + "Settings.ini";
+        m_context.cache = &m_cache;
+    }
+    void TearDown() override { fs::remove_all(m_root); }
+
+    // A finished replay dated `dateTime` at root-relative `path`.
+    void replay(const std::string& path, const std::string& dateTime = "01.01.2024 12:00:00") {
+        DemoBattle battle = demoBattle(3, static_cast<int>(m_written++));
+        battle.kind = DemoKind::Finished;
+        battle.dateTime = dateTime;
+        fs::create_directories(fs::path(m_root + path).parent_path());
+        ASSERT_TRUE(writeDemoReplay(m_root + path, battle));
+    }
+    void plainFile(const std::string& path) {
+        fs::create_directories(fs::path(m_root + path).parent_path());
+        std::ofstream(m_root + path) << "not a replay";
+    }
+    std::vector<std::string> paths(const std::vector<ReplaySummary>& rows) const {
+        std::vector<std::string> out;
+        for (const ReplaySummary& row : rows)
+            out.push_back(row.record.columns[ColFilePath].substr(m_root.size()));
+        return out;
+    }
+    static std::vector<std::string> sorted(std::vector<std::string> items) {
+        std::sort(items.begin(), items.end());
+        return items;
+    }
+
+    std::string m_root;
+    LanguageTable m_texts;
+    KeyFileCache m_cache;
+    ReplayContext m_context;
+    unsigned m_written = 0;
+};
+
+TEST(ScanNameMatches, ExtensionAndBaseNameFoldedToLowerCase) {
+    struct Case {
+        const char* file;
+        const char* name;
+        const char* extension;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"a.krvreplay", "*", "krvreplay", true},
+        {"BATTLE.KRVREPLAY", "*", "krvreplay", true},
+        {"krvreplay", "*", "krvreplay", false}, // no dot: the extension is empty
+        {"x.krvreplay.bak", "*", "krvreplay", false},
+        {"x.tar.krvreplay", "*", "krvreplay", true},
+        {".krvreplay", "*", "krvreplay", true},
+        {"Name.krvreplay", "name", "krvreplay", true},
+        {"other.krvreplay", "name", "krvreplay", false},
+        {"anything", "*", "*", true},
+        {"trailing.", "*", "", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(scanNameMatches(c.file, c.name, c.extension), c.matches) << c.file;
+}
+
+TEST_F(ScanTest, WalksSubfoldersAndReadsOnlyMatchingFiles) {
+    replay("a.krvreplay");
+    replay("upper.KRVREPLAY");
+    replay("krvreplay"); // a replay, but its name has no extension
+    replay("sub/b.krvreplay");
+    replay("sub/deeper/c.Krvreplay");
+    plainFile("notes.txt");
+    plainFile("sub/readme.TXT");
+
+    std::vector<int> counts;
+    std::vector<std::string> seen;
+    const std::vector<ReplaySummary> rows =
+        scanFolder(m_root.substr(0, m_root.size() - 1), "*", "krvreplay", m_context,
+                   [&](int readSoFar, const std::string& path) {
+                       counts.push_back(readSoFar);
+                       seen.push_back(path.substr(m_root.size()));
+                   });
+
+    const std::vector<std::string> expected = {"a.krvreplay", "sub/b.krvreplay",
+                                               "sub/deeper/c.Krvreplay", "upper.KRVREPLAY"};
+    EXPECT_EQ(sorted(paths(rows)), expected);
+    // The callback comes before each read, in walk order, with the count so far.
+    EXPECT_EQ(seen, paths(rows));
+    EXPECT_EQ(counts, (std::vector<int>{0, 1, 2, 3}));
+    for (const ReplaySummary& row : rows)
+        EXPECT_EQ(row.kind, ReplayKind::Finished);
+    EXPECT_EQ(countFiles(m_root), 7);
+    EXPECT_EQ(countFiles(m_root + "sub"), 3);
+}
+
+TEST_F(ScanTest, SubfolderIsWalkedWhenMet) {
+    for (const char* name : {"r1.krvreplay", "r2.krvreplay", "r3.krvreplay", "r4.krvreplay"})
+        replay(name);
+    replay("sub/s1.krvreplay");
+    replay("sub/s2.krvreplay");
+    replay("sub/inner/s3.krvreplay");
+    const std::vector<std::string> order =
+        paths(scanFolder(m_root, "*", "krvreplay", m_context, {}));
+    ASSERT_EQ(order.size(), 7u);
+    // Wherever the subfolder comes in the enumeration, its whole tree comes together.
+    const auto first = std::find_if(order.begin(), order.end(),
+                                    [](const std::string& p) { return p.rfind("sub/", 0) == 0; });
+    ASSERT_NE(first, order.end());
+    EXPECT_TRUE(std::all_of(first, first + 3,
+                            [](const std::string& p) { return p.rfind("sub/", 0) == 0; }));
+}
+
+TEST_F(ScanTest, FolderThatCannotBeEnumeratedYieldsNothing) {
+    replay("a.krvreplay");
+    EXPECT_TRUE(scanFolder(m_root + "missing/", "*", "krvreplay", m_context, {}).empty());
+    EXPECT_TRUE(scanFolder(m_root + "a.krvreplay", "*", "krvreplay", m_context, {}).empty());
+    EXPECT_EQ(countFiles(m_root + "missing/"), 0);
+    // An empty folder text is no folder, not the file system's root.
+    EXPECT_TRUE(scanFolder("", "*", "*", m_context, {}).empty());
+    EXPECT_EQ(countFiles(""), 0);
+}
+
+TEST_F(ScanTest, LinksToFoldersAreNotFollowedAndPipesNotOpened) {
+    replay("a.krvreplay");
+    replay("sub/b.krvreplay");
+    // A link back to the root would loop for ever if followed; a pipe would
+    // block the read.
+    ASSERT_EQ(symlink(m_root.c_str(), (m_root + "sub/loop").c_str()), 0);
+    ASSERT_EQ(symlink((m_root + "a.krvreplay").c_str(), (m_root + "linked.krvreplay").c_str()), 0);
+    ASSERT_EQ(symlink((m_root + "gone").c_str(), (m_root + "dangling.krvreplay").c_str()), 0);
+    ASSERT_EQ(mkfifo((m_root + "pipe.krvreplay").c_str(), 0600), 0);
+
+    const std::vector<std::string> expected = {"a.krvreplay", "linked.krvreplay",
+                                               "sub/b.krvreplay"};
+    EXPECT_EQ(sorted(paths(scanFolder(m_root, "*", "krvreplay", m_context, {}))), expected);
+    EXPECT_EQ(countFiles(m_root), 3);
+}
+
+TEST_F(ScanTest, CatalogueIsNewestFirstAcrossYears) {
+    replay("old.krvreplay", "15.06.2023 10:00:00");
+    replay("sub/newest.krvreplay", "02.01.2024 08:00:00");
+    replay("eve.krvreplay", "31.12.2023 23:59:59");
+    replay("sub/morning.krvreplay", "02.01.2024 07:59:59");
+    plainFile("skip.txt");
+
+    const std::vector<std::string> expected = {"sub/newest.krvreplay", "sub/morning.krvreplay",
+                                               "eve.krvreplay", "old.krvreplay"};
+    EXPECT_EQ(paths(scanCatalogue(m_root, m_context, {})), expected);
+}
+
+TEST(SortRows, StableInBothDirections) {
+    std::vector<ReplaySummary> rows(4);
+    const char* const values[] = {"2", "10", "2", "1"};
+    for (size_t i = 0; i < rows.size(); ++i) {
+        rows[i].record.columns[ColFrags] = values[i];
+        rows[i].record.columns[ColFilePath] = std::to_string(i);
+    }
+    auto order = [&rows] {
+        std::string out;
+        for (const ReplaySummary& row : rows)
+            out += row.record.columns[ColFilePath];
+        return out;
+    };
+    sortRows(rows, ColFrags, SortType::Integer, false);
+    EXPECT_EQ(order(), "3021");
+    sortRows(rows, ColFrags, SortType::Integer, true);
+    EXPECT_EQ(order(), "1023");
+    // As text "10" comes before "2".
+    sortRows(rows, ColFrags, SortType::Text, false);
+    EXPECT_EQ(order(), "3102");
+}
+
+} // namespace
