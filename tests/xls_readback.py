@@ -107,16 +107,16 @@ def language_titles(lng_path):
                 group = line[1:-1]
             elif group == "text" and "=" in line:
                 key, value = line.split("=", 1)
-                texts[key.strip()] = value
+                texts[key.strip(" \t")] = value.strip(" \t")
     return [""] + [texts.get("txt%d" % n, "n/a") for n in range(18, 50)]
 
 
-def run(args, cwd):
+def run(args, cwd, encoding="utf-8"):
     result = subprocess.run(args, cwd=cwd, capture_output=True)
     if result.returncode != 0:
         raise SystemExit("%s failed (%d): %s" % (" ".join(args), result.returncode,
                                                  result.stderr.decode(errors="replace")))
-    return result.stdout.decode("utf-8")
+    return result.stdout.decode(encoding)
 
 
 def check_cli(cli, source_dir):
@@ -126,7 +126,8 @@ def check_cli(cli, source_dir):
         shutil.copy(lng, os.path.join(work, "rus.lng"))
         replays = os.path.join(work, "replays")
         run([cli, "demo", replays, "--count", "40", "--seed", "11"], work)
-        rows = parse_rows(run([cli, "scan", replays], work))
+        # scan prints the kind, then the 34 cells as Windows-1251 bytes.
+        rows = [row[1:] for row in parse_rows(run([cli, "scan", replays], work, "cp1251"))]
         out = os.path.join(work, "out", "list")
         os.mkdir(os.path.dirname(out))
         printed = run([cli, "export", replays, out], work).strip()
