@@ -1,1 +1,502 @@
 #include "replay/json.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <unordered_map>
+
+JsonMemberNode::~JsonMemberNode() {
+    std::unique_ptr<JsonMemberNode> rest = std::move(next);
+    while (rest)
+        rest = std::move(rest->next);
+}
+
+namespace {
+
+const JsonValue& emptyValue() {
+    static const JsonValue empty;
+    return empty;
+}
+
+bool isWhitespace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+char lowerLatin(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The bucket order is visible to callers through jsonMembers, so the hash is
+// fixed: h * 65599 + c over the key's bytes as signed chars, mod 2^32.
+size_t bucketOf(std::string_view key) {
+    uint32_t h = 0;
+    for (char c : key)
+        h = h * 65599u + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(c)));
+    return h % 10u;
+}
+
+bool matchesFolded(const char* p, const char* end, std::string_view word) {
+    if (static_cast<size_t>(end - p) < word.size())
+        return false;
+    for (size_t i = 0; i < word.size(); ++i) {
+        if (lowerLatin(p[i]) != word[i])
+            return false;
+    }
+    return true;
+}
+
+// A decimal text as a double: sign, digits, point, digits, exponent; reading
+// stops at the first byte that does not fit and no digits at all give 0.
+double readDecimal(std::string_view text) {
+    double value = 0.0;
+    const char* first = text.data();
+    const char* last = text.data() + text.size();
+    const std::from_chars_result result = std::from_chars(first, last, value);
+    if (result.ec == std::errc())
+        return value;
+    if (result.ec != std::errc::result_out_of_range)
+        return 0.0;
+    // Out of range: decide between overflow and underflow from the decimal
+    // exponent of the leading significant digit.
+    const bool negative = !text.empty() && text.front() == '-';
+    const char* p = first + (negative ? 1 : 0);
+    int64_t magnitude = 0;
+    bool significant = false;
+    bool afterPoint = false;
+    for (; p != last; ++p) {
+        if (*p == '.') {
+            if (afterPoint)
+                break;
+            afterPoint = true;
+        } else if (isDigit(*p)) {
+            if (!significant && *p != '0')
+                significant = true;
+            if (!afterPoint && significant)
+                ++magnitude;
+            if (afterPoint && !significant)
+                --magnitude;
+        } else {
+            break;
+        }
+    }
+    if (p != last && *p == 'e') {
+        ++p;
+        bool expNegative = false;
+        if (p != last && (*p == '+' || *p == '-'))
+            expNegative = *p++ == '-';
+        int64_t exponent = 0;
+        for (; p != last && isDigit(*p); ++p) {
+            if (exponent < 1000000)
+                exponent = exponent * 10 + (*p - '0');
+        }
+        magnitude += expNegative ? -exponent : exponent;
+    }
+    const double limit = magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+    return negative ? -limit : limit;
+}
+
+// The exponent after an "e": optional sign and digits, held far from overflow
+// (beyond a few hundred the power is infinite or zero anyway).
+int readExponent(std::string_view text) {
+    size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    int value = 0;
+    for (; i < text.size() && isDigit(text[i]); ++i) {
+        if (value < 100000)
+            value = value * 10 + (text[i] - '0');
+    }
+    return negative ? -value : value;
+}
+
+// Nearest integer, ties to even; values beyond 32 bits saturate, NaN gives 0.
+int32_t roundTiesToEven(double value) {
+    if (std::isnan(value))
+        return 0;
+    if (value >= 2147483647.0)
+        return std::numeric_limits<int32_t>::max();
+    if (value <= -2147483648.0)
+        return std::numeric_limits<int32_t>::min();
+    const double below = std::floor(value);
+    const double fraction = value - below;
+    double rounded = below;
+    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(below, 2.0) != 0.0))
+        rounded = below + 1.0;
+    return static_cast<int32_t>(rounded);
+}
+
+// Optional "-" and decimal digits, kept to the low 32 bits.
+int32_t leadingInteger32(std::string_view text) {
+    size_t i = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (negative)
+        ++i;
+    uint32_t value = 0;
+    for (; i < text.size() && isDigit(text[i]); ++i)
+        value = value * 10u + static_cast<uint32_t>(text[i] - '0');
+    if (negative)
+        value = 0u - value;
+    return static_cast<int32_t>(value);
+}
+
+// Repeated keys are looked for while an object is parsed. Short objects walk
+// their chains; from this many members on, a side index keeps a long object
+// (or a hostile one with thousands of keys) from parsing in quadratic time.
+constexpr size_t kIndexedMembers = 16;
+
+struct MemberIndex {
+    size_t count = 0;
+    std::unordered_map<std::string_view, JsonMemberNode*> nodes;
+};
+
+JsonMemberNode* findMember(const JsonValue& object, std::string_view key, size_t bucket) {
+    for (JsonMemberNode* node = object.members[bucket].get(); node; node = node->next.get()) {
+        if (node->key == key)
+            return node;
+    }
+    return nullptr;
+}
+
+JsonValue& findOrAddMember(JsonValue& object, std::string&& key, MemberIndex& index) {
+    const size_t bucket = bucketOf(key);
+    JsonMemberNode* found = nullptr;
+    if (index.count < kIndexedMembers) {
+        found = findMember(object, key, bucket);
+    } else {
+        const auto at = index.nodes.find(key);
+        found = at == index.nodes.end() ? nullptr : at->second;
+    }
+    if (found) {
+        // A repeated key keeps its place in the chain; the later value
+        // replaces the earlier one as a whole.
+        found->value = JsonValue();
+        return found->value;
+    }
+    std::unique_ptr<JsonMemberNode>& head = object.members[bucket];
+    auto node = std::make_unique<JsonMemberNode>();
+    node->key = std::move(key);
+    node->next = std::move(head);
+    head = std::move(node);
+    if (++index.count == kIndexedMembers) {
+        index.nodes.reserve(kIndexedMembers * 4);
+        for (const auto& chain : object.members) {
+            for (JsonMemberNode* n = chain.get(); n; n = n->next.get())
+                index.nodes.emplace(n->key, n);
+        }
+    } else if (index.count > kIndexedMembers) {
+        index.nodes.emplace(head->key, head.get());
+    }
+    return head->value;
+}
+
+// One forward pass over the text; every parse function takes the position
+// after its opening byte and returns the position after what it read, or null
+// when the document fails.
+struct Parser {
+    const char* end = nullptr;
+    int depth = 0;
+
+    const char* skipWhitespace(const char* p) const {
+        while (p != end && isWhitespace(*p))
+            ++p;
+        return p;
+    }
+
+    const char* value(JsonValue& node, const char* p) {
+        switch (*p) {
+        case '{':
+            return object(node, p + 1);
+        case '[':
+            return array(node, p + 1);
+        case '"':
+            node.type = JsonType::String;
+            return string(node.text, p + 1);
+        default:
+            return scalar(node, p);
+        }
+    }
+
+    const char* string(std::string& out, const char* p) const {
+        for (;;) {
+            const char* run = p;
+            while (run != end && *run != '"' && *run != '\\')
+                ++run;
+            out.append(p, run);
+            if (run == end)
+                return nullptr;
+            if (*run == '"')
+                return run + 1;
+            p = run + 1; // the byte after the backslash
+            if (p == end)
+                return nullptr;
+            switch (*p) {
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'u': {
+                if (end - (p + 1) < 4)
+                    return nullptr;
+                unsigned code = 0;
+                for (int i = 1; i <= 4; ++i) {
+                    const int digit = hexDigit(p[i]);
+                    if (digit < 0)
+                        break;
+                    code = code * 16u + static_cast<unsigned>(digit);
+                }
+                if ((code & 0xFFu) != 0)
+                    out += static_cast<char>(code & 0xFFu);
+                p += 4;
+                break;
+            }
+            default:
+                out += *p; // quote, backslash, "/" and any unknown escape
+                break;
+            }
+            ++p;
+        }
+    }
+
+    const char* scalar(JsonValue& node, const char* p) const {
+        if (matchesFolded(p, end, "null")) {
+            node.type = JsonType::Null;
+            return p + 4;
+        }
+        if (matchesFolded(p, end, "false")) {
+            node.type = JsonType::False;
+            return p + 5;
+        }
+        if (matchesFolded(p, end, "true")) {
+            node.type = JsonType::True;
+            node.integer = 1;
+            node.number = 1.0;
+            return p + 4;
+        }
+        const char* start = p;
+        if (p != end && *p == '-')
+            ++p;
+        bool point = false;
+        bool exponent = false;
+        while (p != end) {
+            const char c = *p;
+            if (isDigit(c)) {
+                ++p;
+            } else if (c == '.') {
+                point = true;
+                ++p;
+            } else if (c == 'e' || c == 'E') {
+                exponent = true;
+                ++p;
+                if (p != end && (*p == '+' || *p == '-'))
+                    ++p;
+            } else if (isWhitespace(c) || c == ',' || c == ']' || c == '}') {
+                break;
+            } else {
+                return nullptr;
+            }
+        }
+        if (p == end)
+            return nullptr;
+
+        const std::string_view source(start, static_cast<size_t>(p - start));
+        if (!point && !exponent) {
+            node.type = JsonType::Integer;
+            node.integer = leadingInteger32(source);
+            node.number = node.integer;
+            return p;
+        }
+        node.type = JsonType::Float;
+        node.text.assign(source);
+        for (char& c : node.text) {
+            if (c == 'E')
+                c = 'e';
+        }
+        const std::string_view text = node.text;
+        if (point) {
+            node.number = readDecimal(text);
+        } else {
+            const size_t e = text.find('e');
+            const double mantissa = readDecimal(text.substr(0, e));
+            // A zero mantissa stays zero; 0 times an infinite power is no number.
+            node.number = mantissa == 0.0
+                              ? mantissa
+                              : mantissa * std::pow(10.0, readExponent(text.substr(e + 1)));
+        }
+        node.integer = roundTiesToEven(node.number);
+        return p;
+    }
+
+    const char* object(JsonValue& node, const char* p) {
+        if (++depth > kJsonMaxDepth)
+            return nullptr;
+        node.type = JsonType::Object;
+        p = skipWhitespace(p);
+        if (p == end)
+            return nullptr;
+        if (*p == '}') {
+            --depth;
+            return p + 1;
+        }
+        MemberIndex index;
+        for (;;) {
+            if (*p != '"')
+                return nullptr;
+            std::string key;
+            p = string(key, p + 1);
+            if (!p)
+                return nullptr;
+            p = skipWhitespace(p);
+            if (p == end || *p != ':')
+                return nullptr;
+            p = skipWhitespace(p + 1);
+            if (p == end)
+                return nullptr;
+            JsonValue& member = findOrAddMember(node, std::move(key), index);
+            p = value(member, p);
+            if (!p)
+                return nullptr;
+            p = skipWhitespace(p);
+            if (p == end)
+                return nullptr;
+            if (*p == ',') {
+                p = skipWhitespace(p + 1);
+                if (p == end || *p == '}')
+                    return nullptr;
+            } else if (*p == '}') {
+                --depth;
+                return p + 1;
+            }
+            // Any other byte starts the next member: a missing comma is accepted.
+        }
+    }
+
+    const char* array(JsonValue& node, const char* p) {
+        if (++depth > kJsonMaxDepth)
+            return nullptr;
+        node.type = JsonType::Array;
+        p = skipWhitespace(p);
+        if (p == end)
+            return nullptr;
+        if (*p == ']') {
+            --depth;
+            return p + 1;
+        }
+        size_t slot = 0;
+        for (;;) {
+            // A closing brace here would be read as an empty value that
+            // consumes nothing, over and over.
+            if (*p == '}')
+                return nullptr;
+            if (slot == node.items.size())
+                node.items.push_back(std::make_unique<JsonValue>());
+            else
+                node.items[slot] = std::make_unique<JsonValue>();
+            p = value(*node.items[slot], p);
+            if (!p)
+                return nullptr;
+            p = skipWhitespace(p);
+            if (p == end)
+                return nullptr;
+            if (*p == ',') {
+                ++slot;
+                p = skipWhitespace(p + 1);
+                if (p == end)
+                    return nullptr;
+            } else if (*p == ']') {
+                node.items.resize(slot + 1);
+                node.items.shrink_to_fit();
+                node.integer = static_cast<int32_t>(slot + 1);
+                --depth;
+                return p + 1;
+            }
+            // Any other byte: the next value takes this slot again.
+        }
+    }
+};
+
+} // namespace
+
+JsonDocument parseJson(std::string_view text) {
+    const size_t zero = text.find('\0');
+    if (zero != std::string_view::npos)
+        text = text.substr(0, zero);
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return nullptr;
+    text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+
+    Parser parser;
+    parser.end = text.data() + text.size();
+    auto root = std::make_unique<JsonValue>();
+    const char* done = nullptr;
+    if (text.front() == '{')
+        done = parser.object(*root, text.data() + 1);
+    else if (text.front() == '[')
+        done = parser.array(*root, text.data() + 1);
+    if (!done)
+        return nullptr;
+    return root;
+}
+
+void freeJson(JsonDocument& root) {
+    root.reset();
+}
+
+const JsonValue& jsonMember(const JsonValue& object, std::string_view key) {
+    const JsonMemberNode* node = findMember(object, key, bucketOf(key));
+    return node ? node->value : emptyValue();
+}
+
+const JsonValue& jsonItem(const JsonValue& array, int32_t index) {
+    if (array.type != JsonType::Array || index < 0 || index >= array.integer ||
+        static_cast<size_t>(index) >= array.items.size() || !array.items[index])
+        return emptyValue();
+    return *array.items[index];
+}
+
+void jsonMembers(const JsonValue& object,
+                 const std::function<void(const std::string& key, const JsonValue& value)>& visit) {
+    for (const auto& head : object.members) {
+        for (const JsonMemberNode* node = head.get(); node; node = node->next.get())
+            visit(node->key, node->value);
+    }
+}
+
+JsonType jsonKindOf(const JsonValue& value) {
+    if (value.type != JsonType::Unset)
+        return value.type;
+    for (const auto& head : value.members) {
+        if (head)
+            return JsonType::Object;
+    }
+    if (!value.text.empty())
+        return JsonType::String;
+    if (value.number != 0.0)
+        return JsonType::Float;
+    return JsonType::Integer;
+}

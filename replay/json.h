@@ -38,10 +38,19 @@ struct JsonMemberNode {
     std::string key;
     JsonValue value;
     std::unique_ptr<JsonMemberNode> next;
+
+    JsonMemberNode() = default;
+    JsonMemberNode(const JsonMemberNode&) = delete;
+    JsonMemberNode& operator=(const JsonMemberNode&) = delete;
+    // Frees the rest of the chain in a loop: a bucket may hold many keys.
+    ~JsonMemberNode();
 };
 
 // The root owns the whole document; freeJson releases it early.
 using JsonDocument = std::unique_ptr<JsonValue>;
+
+// Objects and arrays nested deeper than this fail the parse.
+constexpr int kJsonMaxDepth = 512;
 
 // Nothing when the text is not a document. The text ends at its first 0 byte.
 JsonDocument parseJson(std::string_view text);

@@ -1,0 +1,286 @@
+#include "replay/json.h"
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using std::string_literals::operator""s;
+
+// Wraps a value text as the member "v" of an object and returns the document.
+JsonDocument parseMember(const std::string& valueText) {
+    return parseJson("{\"v\": " + valueText + "}");
+}
+
+std::string nested(int depth) {
+    return std::string(static_cast<size_t>(depth), '[') +
+           std::string(static_cast<size_t>(depth), ']');
+}
+
+struct DocumentCase {
+    std::string text;
+    bool parses;
+};
+
+TEST(JsonDocuments, ParseOrFail) {
+    const std::vector<DocumentCase> cases = {
+        {"{}", true},
+        {"{ \t\r\n }", true},
+        {"[]", true},
+        {"[ \n ]", true},
+        {"   {\"a\":1}   ", true},
+        {"\t{}", false},
+        {"\n{}", false},
+        {"{}\t", true},
+        {"", false},
+        {"    ", false},
+        {"1", false},
+        {"\"a\"", false},
+        {"{\"a\":1} trailing \x01 bytes ]]", true},
+        {"{\"a\":1", false},
+        {"{\"a\":1 ", false},
+        {"{\"a\":", false},
+        {"{", false},
+        {"[1,2", false},
+        {"{\"a\":1,}", false},
+        {"{\"a\":1, }", false},
+        {"{\"a\" 1}", false},
+        {"{a:1}", false},
+        {"{\"a\":\"abc}", false},
+        {"{\"a\":\"\\u41", false},
+        {"{\"a\":\"\\u41\"}", false}, // the escape takes 4 bytes: the quote and brace
+        {"{\"a\":\"\\", false},
+        {"{\"a\":NaN}", false},
+        {"{\"a\":Infinity}", false},
+        {"{\"a\":+1}", false},
+        {"{\"a\":1x}", false},
+        {"{\"a\":nullx}", false},
+        {"{\"a\":1 ]", false},
+        {"{\"a\":1 \"b\":2}", true},
+        {"[1 2]", true},
+        {"[1,]", true},
+        {"[,]", true},
+        {"{\"a\":1}\0garbage"s, true},
+        {"{\"a\":\0 1}"s, false},
+        // These would loop for ever if a closing brace were read as an
+        // empty value in an array.
+        {"[1,}", false},
+        {"[}", false},
+        {"[1 }]", false},
+        {nested(kJsonMaxDepth), true},
+        {nested(kJsonMaxDepth + 1), false},
+        {std::string(100000, '{'), false},
+    };
+    for (const DocumentCase& c : cases) {
+        JsonDocument root = parseJson(c.text);
+        EXPECT_EQ(root != nullptr, c.parses) << "text: " << c.text.substr(0, 60);
+    }
+}
+
+TEST(JsonDocuments, EmptyContainers) {
+    JsonDocument object = parseJson("{  }");
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->type, JsonType::Object);
+    int count = 0;
+    jsonMembers(*object, [&](const std::string&, const JsonValue&) { ++count; });
+    EXPECT_EQ(count, 0);
+
+    JsonDocument array = parseJson("[\r\n]");
+    ASSERT_TRUE(array);
+    EXPECT_EQ(array->type, JsonType::Array);
+    EXPECT_EQ(array->integer, 0);
+    EXPECT_EQ(jsonItem(*array, 0).type, JsonType::Unset);
+}
+
+struct ScalarCase {
+    std::string source;
+    JsonType type;
+    int32_t integer;
+    double number;
+    std::string text;
+};
+
+TEST(JsonScalars, Views) {
+    const int32_t maxInt = std::numeric_limits<int32_t>::max();
+    const int32_t minInt = std::numeric_limits<int32_t>::min();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<ScalarCase> cases = {
+        {"-12", JsonType::Integer, -12, -12.0, ""},
+        {"0", JsonType::Integer, 0, 0.0, ""},
+        {"4294967297", JsonType::Integer, 1, 1.0, ""},
+        {"-2147483649", JsonType::Integer, maxInt, 2147483647.0, ""},
+        {"-", JsonType::Integer, 0, 0.0, ""},
+        {"", JsonType::Integer, 0, 0.0, ""},
+        {"2.5", JsonType::Float, 2, 2.5, "2.5"},
+        {"3.5", JsonType::Float, 4, 3.5, "3.5"},
+        {"-2.5", JsonType::Float, -2, -2.5, "-2.5"},
+        {"-3.5", JsonType::Float, -4, -3.5, "-3.5"},
+        {"0.5", JsonType::Float, 0, 0.5, "0.5"},
+        {"2.6", JsonType::Float, 3, 2.6, "2.6"},
+        {".5", JsonType::Float, 0, 0.5, ".5"},
+        {"1.", JsonType::Float, 1, 1.0, "1."},
+        {"1E3", JsonType::Float, 1000, 1000.0, "1e3"},
+        {"1e-2", JsonType::Float, 0, 0.01, "1e-2"},
+        {"2.5E+2", JsonType::Float, 250, 250.0, "2.5e+2"},
+        {"1.2.3", JsonType::Float, 1, 1.2, "1.2.3"},
+        {"5e", JsonType::Float, 5, 5.0, "5e"},
+        {"1e10", JsonType::Float, maxInt, 1e10, "1e10"},
+        {"-1e10", JsonType::Float, minInt, -1e10, "-1e10"},
+        {"1e400", JsonType::Float, maxInt, inf, "1e400"},
+        {"1.0e400", JsonType::Float, maxInt, inf, "1.0e400"},
+        {"-1.0e400", JsonType::Float, minInt, -inf, "-1.0e400"},
+        {"1.0e-400", JsonType::Float, 0, 0.0, "1.0e-400"},
+        {"0e400", JsonType::Float, 0, 0.0, "0e400"},
+        {"1e99999999999", JsonType::Float, maxInt, inf, "1e99999999999"},
+        {"null", JsonType::Null, 0, 0.0, ""},
+        {"NULL", JsonType::Null, 0, 0.0, ""},
+        {"TRUE", JsonType::True, 1, 1.0, ""},
+        {"true", JsonType::True, 1, 1.0, ""},
+        {"False", JsonType::False, 0, 0.0, ""},
+        {"\"x\"", JsonType::String, 0, 0.0, "x"},
+    };
+    for (const ScalarCase& c : cases) {
+        JsonDocument root = parseMember(c.source);
+        ASSERT_TRUE(root) << c.source;
+        const JsonValue& v = jsonMember(*root, "v");
+        EXPECT_EQ(v.type, c.type) << c.source;
+        EXPECT_EQ(v.integer, c.integer) << c.source;
+        EXPECT_EQ(v.number, c.number) << c.source;
+        EXPECT_EQ(v.text, c.text) << c.source;
+    }
+}
+
+TEST(JsonStrings, Escapes) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"\\u0041", "A"},
+        {"\\u0141", "A"}, // low 8 bits only
+        {"\\u00e9", "\xe9"},
+        {"\\u0000x", "x"}, // a 0 byte adds nothing
+        {"\\u4zzz", "\x04"},
+        {"\\uzzzz", ""},
+        {"\\q", "q"},
+        {"\\\"\\\\\\/", "\"\\/"},
+        {"\\b\\f\\n\\r\\t", "\b\f\n\r\t"},
+        {"\x01\x7f\xe9\xff", "\x01\x7f\xe9\xff"},
+        {"a\nb", "a\nb"},
+    };
+    for (const auto& [source, decoded] : cases) {
+        JsonDocument root = parseMember("\"" + source + "\"");
+        ASSERT_TRUE(root) << source;
+        EXPECT_EQ(jsonMember(*root, "v").text, decoded) << source;
+        EXPECT_EQ(jsonMember(*root, "v").type, JsonType::String);
+    }
+}
+
+TEST(JsonArrays, ItemsAndLenientCommas) {
+    JsonDocument trailing = parseJson("[1,]");
+    ASSERT_TRUE(trailing);
+    ASSERT_EQ(trailing->integer, 2);
+    EXPECT_EQ(jsonItem(*trailing, 0).integer, 1);
+    EXPECT_EQ(jsonItem(*trailing, 1).type, JsonType::Integer);
+    EXPECT_EQ(jsonItem(*trailing, 1).integer, 0);
+
+    JsonDocument replaced = parseJson("[1 \"two\"]");
+    ASSERT_TRUE(replaced);
+    ASSERT_EQ(replaced->integer, 1);
+    EXPECT_EQ(jsonItem(*replaced, 0).type, JsonType::String);
+    EXPECT_EQ(jsonItem(*replaced, 0).text, "two");
+
+    JsonDocument mixed = parseJson("[[1,2],{\"a\":3},\"s\",null, 4.5]");
+    ASSERT_TRUE(mixed);
+    ASSERT_EQ(mixed->integer, 5);
+    EXPECT_EQ(jsonItem(*mixed, 0).type, JsonType::Array);
+    EXPECT_EQ(jsonItem(jsonItem(*mixed, 0), 1).integer, 2);
+    EXPECT_EQ(jsonMember(jsonItem(*mixed, 1), "a").integer, 3);
+    EXPECT_EQ(jsonItem(*mixed, 2).text, "s");
+    EXPECT_EQ(jsonItem(*mixed, 3).type, JsonType::Null);
+    EXPECT_EQ(jsonItem(*mixed, 4).integer, 4);
+
+    // Out of range, negative, or not an array: the empty value.
+    for (int32_t index : {5, -1, std::numeric_limits<int32_t>::max()})
+        EXPECT_EQ(jsonItem(*mixed, index).type, JsonType::Unset) << index;
+    EXPECT_EQ(jsonItem(jsonItem(*mixed, 1), 0).type, JsonType::Unset);
+    EXPECT_EQ(jsonItem(jsonItem(*mixed, 9), 0).type, JsonType::Unset);
+    // A member lookup on an array or a scalar item is empty as well.
+    EXPECT_EQ(jsonMember(jsonItem(*mixed, 0), "a").type, JsonType::Unset);
+    EXPECT_EQ(jsonMember(jsonItem(*mixed, 4), "a").type, JsonType::Unset);
+}
+
+TEST(JsonObjects, LookupsAndRepeatedKeys) {
+    JsonDocument root = parseJson("{\"name\": \"x\" \"n\": {\"deep\": 7}, \"gap\": }");
+    ASSERT_TRUE(root);
+    EXPECT_EQ(jsonMember(*root, "name").text, "x");
+    EXPECT_EQ(jsonMember(jsonMember(*root, "n"), "deep").integer, 7);
+    EXPECT_EQ(jsonMember(*root, "gap").type, JsonType::Integer);
+
+    const JsonValue& absent = jsonMember(*root, "Name"); // case matters
+    EXPECT_EQ(absent.type, JsonType::Unset);
+    const JsonValue& deeper = jsonMember(jsonMember(absent, "a"), "b");
+    EXPECT_EQ(deeper.type, JsonType::Unset);
+    EXPECT_EQ(deeper.integer, 0);
+    EXPECT_EQ(deeper.number, 0.0);
+    EXPECT_EQ(deeper.text, "");
+    EXPECT_EQ(jsonItem(deeper, 0).type, JsonType::Unset);
+
+    // A repeated key keeps one member, which holds the later value whole.
+    JsonDocument repeated = parseJson("{\"k\": {\"a\": 1}, \"z\": 0, \"k\": [5]}");
+    ASSERT_TRUE(repeated);
+    std::vector<std::string> keys;
+    jsonMembers(*repeated, [&](const std::string& key, const JsonValue&) { keys.push_back(key); });
+    EXPECT_EQ(keys.size(), 2u);
+    const JsonValue& k = jsonMember(*repeated, "k");
+    EXPECT_EQ(k.type, JsonType::Array);
+    EXPECT_EQ(k.integer, 1);
+    EXPECT_EQ(jsonMember(k, "a").type, JsonType::Unset);
+}
+
+TEST(JsonObjects, EnumerationFollowsTheBuckets) {
+    // Buckets: d 0, "\xe9\xe9a" 1 (bytes taken as signed), damageDealt 3,
+    // "\xff\xfe" 5, a and k 7 (newest first), b 8.
+    JsonDocument root = parseJson("{\"a\":1,\"b\":2,\"k\":3,\"d\":4,\"\xe9\xe9\x61\":5,"
+                                  "\"damageDealt\":6,\"\xff\xfe\":7, \"a\": 8}");
+    ASSERT_TRUE(root);
+    std::vector<std::string> keys;
+    std::vector<int32_t> values;
+    jsonMembers(*root, [&](const std::string& key, const JsonValue& value) {
+        keys.push_back(key);
+        values.push_back(value.integer);
+    });
+    const std::vector<std::string> expected = {
+        "d", "\xe9\xe9\x61", "damageDealt", "\xff\xfe", "k", "a", "b"};
+    EXPECT_EQ(keys, expected);
+    EXPECT_EQ(values, (std::vector<int32_t>{4, 5, 6, 7, 3, 8, 2}));
+}
+
+TEST(JsonObjects, ManyKeysInOneDocument) {
+    // Long bucket chains are created and released without deep recursion.
+    std::string text = "{";
+    const int count = 300000;
+    for (int i = 0; i < count; ++i)
+        text += "\"" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    text += "\"last\":1}";
+    JsonDocument root = parseJson(text);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(jsonMember(*root, "123456").integer, 123456);
+    freeJson(root);
+    EXPECT_FALSE(root);
+}
+
+TEST(JsonKind, OfUnsetNodes) {
+    JsonValue node;
+    EXPECT_EQ(jsonKindOf(node), JsonType::Integer);
+    node.number = 0.5;
+    EXPECT_EQ(jsonKindOf(node), JsonType::Float);
+    node.text = "t";
+    EXPECT_EQ(jsonKindOf(node), JsonType::String);
+    node.members[4] = std::make_unique<JsonMemberNode>();
+    EXPECT_EQ(jsonKindOf(node), JsonType::Object);
+    node.type = JsonType::Null;
+    EXPECT_EQ(jsonKindOf(node), JsonType::Null);
+}
+
+} // namespace
