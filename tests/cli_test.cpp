@@ -1,0 +1,323 @@
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include "app/charset.h"
+#include "app/keyfile.h"
+#include "app/language.h"
+#include "app/sorttypes.h"
+#include "cli/demo.h"
+#include "replay/replayfile.h"
+#include "tests/keyfile_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CliRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs vovudar-cli in `folder` as its working folder; standard error goes to
+// a file, so it is never a terminal.
+CliRun runCli(const TempFolder& folder, const std::string& arguments,
+              const std::string& input = "/dev/null") {
+    const std::string command = "cd '" + folder.path() + "' && '" VV_CLI_PATH "' " + arguments +
+                                " <'" + input + "' >'" + folder.file("out.txt") + "' 2>'" +
+                                folder.file("err.txt") + "'";
+    CliRun run;
+    const int raw = std::system(command.c_str());
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = readBytes(folder.file("out.txt"));
+    run.err = readBytes(folder.file("err.txt"));
+    return run;
+}
+
+std::vector<std::string> split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::string part;
+    std::istringstream in(text);
+    while (std::getline(in, part, separator))
+        parts.push_back(part);
+    if (!text.empty() && text.back() == separator && separator == '\t')
+        parts.push_back("");
+    return parts;
+}
+
+void useLanguage(const TempFolder& folder, const std::string& file, bool withSettings) {
+    fs::copy_file(std::string(VV_SOURCE_DIR) + "/lang/" + file, folder.file(file));
+    if (withSettings)
+        writeBytes(folder.file("Settings.ini"), "[filepath]\r\nLang = " + file + "\r\n");
+}
+
+DemoBattle knownBattle(DemoKind kind) {
+    DemoBattle battle = demoBattle(17, 0);
+    battle.kind = kind;
+    battle.mapName = "08_frostvale";
+    battle.dateTime = "28.02.2024 21:05:09";
+    battle.isWinner = 1;
+    return battle;
+}
+
+TEST(Cli, RowPrintsOneLinePerFileInArgumentOrder) {
+    TempFolder folder;
+    useLanguage(folder, "eng.lng", true);
+    ASSERT_TRUE(writeDemoReplay(folder.file("fin.krvreplay"), knownBattle(DemoKind::Finished)));
+    ASSERT_TRUE(writeDemoReplay(folder.file("unf.krvreplay"), knownBattle(DemoKind::Unfinished)));
+    writeBytes(folder.file("empty.krvreplay"), "");
+
+    const CliRun run = runCli(folder, "row fin.krvreplay unf.krvreplay empty.krvreplay missing");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = split(run.out, '\n');
+    ASSERT_EQ(lines.size(), 4u) << run.out;
+
+    const std::vector<std::string> finished = split(lines[0], '\t');
+    ASSERT_EQ(finished.size(), 35u);
+    EXPECT_EQ(finished[0], "Finished");
+    EXPECT_EQ(finished[1 + ColBlank], "");
+    EXPECT_EQ(finished[1 + ColDateTime], "28.02.2024 21:05:09");
+    EXPECT_EQ(finished[1 + ColMapTitle], "Frostvale"); // names from the language in force
+    EXPECT_EQ(finished[1 + ColResultText], "Victory");
+    EXPECT_EQ(finished[1 + ColFilePath], "fin.krvreplay");
+
+    const std::vector<std::string> unfinished = split(lines[1], '\t');
+    ASSERT_EQ(unfinished.size(), 35u);
+    EXPECT_EQ(unfinished[0], "Unfinished");
+    EXPECT_EQ(unfinished[1 + ColDuration], "Unfinished");
+    EXPECT_EQ(unfinished[1 + ColMapTitle], "Frostvale");
+
+    const std::vector<std::string> notReplay = split(lines[2], '\t');
+    ASSERT_EQ(notReplay.size(), 35u);
+    EXPECT_EQ(notReplay[0], "NotReplay");
+    EXPECT_EQ(notReplay[1 + ColDateTime], "Not a replay");
+
+    EXPECT_EQ(lines[3], "Unreadable");
+}
+
+TEST(Cli, RowUsesTheDefaultLanguageAndCreatesNoSettings) {
+    TempFolder folder;
+    useLanguage(folder, "rus.lng", false);
+    writeBytes(folder.file("a\tb.krvreplay"), "x");
+
+    const CliRun run = runCli(folder, "row \"$(printf 'a\\tb.krvreplay')\"");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> cells = split(run.out.substr(0, run.out.size() - 1), '\t');
+    ASSERT_EQ(cells.size(), 35u) << run.out;
+    // Windows-1251 bytes, not converted on the way out.
+    EXPECT_EQ(cells[1 + ColDateTime], utf8ToCp1251("Не реплей"));
+    EXPECT_EQ(cells[1 + ColFilePath], "a\\tb.krvreplay"); // the TAB escaped
+    EXPECT_FALSE(fs::exists(folder.file("Settings.ini")));
+}
+
+TEST(Cli, JsonPrintsEveryNodeInPreOrder) {
+    TempFolder folder;
+    writeBytes(folder.file("doc.json"), R"({"a.b": [7, "t\tx\\", {"c[d": -2.5}, 0.1]})");
+    const std::string expected = "$\t2\t0\t0\t\n"
+                                 "$.a\\.b\t6\t4\t0\t\n"
+                                 "$.a\\.b[0]\t7\t7\t7\t\n"
+                                 "$.a\\.b[1]\t1\t0\t0\tt\\tx\\\\\n"
+                                 "$.a\\.b[2]\t2\t0\t0\t\n"
+                                 "$.a\\.b[2].c\\[d\t8\t-2\t-2.5\t-2.5\n"
+                                 "$.a\\.b[3]\t8\t0\t0.10000000000000001\t0.1\n";
+    CliRun run = runCli(folder, "json doc.json");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, expected);
+
+    // Standard input, and the text ends at its first 0 byte.
+    writeBytes(folder.file("cut.json"), std::string("[1]\0{broken", 11));
+    run = runCli(folder, "json", folder.file("cut.json"));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "$\t6\t1\t0\t\n$[0]\t7\t1\t1\t\n");
+}
+
+TEST(Cli, JsonExitsOneOnTextThatIsNoDocument) {
+    TempFolder folder;
+    for (const char* text : {"not json", "", "{\"a\": "}) {
+        writeBytes(folder.file("bad.json"), text);
+        const CliRun run = runCli(folder, "json", folder.file("bad.json"));
+        EXPECT_EQ(run.status, 1) << text;
+        EXPECT_EQ(run.out, "") << text;
+    }
+}
+
+TEST(Cli, InspectShowsTheKindAndBothBlocks) {
+    TempFolder folder;
+    ASSERT_TRUE(writeDemoReplay(folder.file("fin.krvreplay"), knownBattle(DemoKind::Finished)));
+    writeBytes(folder.file("other.krvreplay"), "\x11 other");
+
+    CliRun run = runCli(folder, "inspect fin.krvreplay");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = split(run.out, '\n');
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "Finished");
+    EXPECT_EQ(lines[1], "summary");
+    EXPECT_EQ(lines[2].substr(0, 4), "$\t2\t");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "$.mapName\t1\t0\t0\t08_frostvale"),
+              lines.end());
+    const auto results = std::find(lines.begin(), lines.end(), "results");
+    ASSERT_NE(results, lines.end());
+    ASSERT_NE(results + 1, lines.end());
+    EXPECT_EQ((results + 1)->substr(0, 6), "$\t6\t3\t");
+
+    run = runCli(folder, "inspect other.krvreplay");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "NotReplay\n");
+}
+
+TEST(Cli, ScanListsTheCatalogueNewestFirst) {
+    TempFolder folder;
+    useLanguage(folder, "eng.lng", true);
+    const DemoFolderResult demo = writeDemoFolder(folder.file("demo"), 40, 9);
+    ASSERT_TRUE(demo.ok);
+
+    const CliRun run = runCli(folder, "scan demo");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, ""); // progress only goes to a terminal
+    const std::vector<std::string> lines = split(run.out, '\n');
+    ASSERT_EQ(lines.size(), demo.replays.size());
+
+    std::vector<std::string> listed, written;
+    std::string previousDate;
+    for (const std::string& line : lines) {
+        const std::vector<std::string> cells = split(line, '\t');
+        ASSERT_EQ(cells.size(), 35u) << line;
+        if (!previousDate.empty()) {
+            EXPECT_GE(compareDayFirstDate(previousDate, cells[1 + ColDateTime]), 0) << line;
+        }
+        previousDate = cells[1 + ColDateTime];
+        listed.push_back(folder.path() + "/" + cells[1 + ColFilePath]);
+    }
+    for (const DemoFile& file : demo.replays)
+        written.push_back(file.path);
+    std::sort(listed.begin(), listed.end());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(listed, written);
+}
+
+TEST(Cli, BadArgumentsAndMissingFilesFail) {
+    TempFolder folder;
+    writeBytes(folder.file("plain.txt"), "text");
+    const char* const commands[] = {
+        "row",
+        "scan",
+        "scan missing",
+        "scan plain.txt",
+        "json a b",
+        "json nope",
+        "inspect",
+        "inspect nope",
+        "demo",
+        "demo d --count -1",
+        "demo d --count x",
+        "demo d --seed",
+        "demo d e",
+        "demo d --count 5 --bogus",
+    };
+    for (const char* command : commands) {
+        const CliRun run = runCli(folder, command);
+        EXPECT_NE(run.status, 0) << command;
+        EXPECT_EQ(run.err.rfind("error: ", 0), 0u) << command << ": " << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << command;
+        EXPECT_EQ(run.out, "") << command;
+    }
+    EXPECT_FALSE(fs::exists(folder.file("d")));
+}
+
+// Relative path -> content of every file under `root`.
+std::map<std::string, std::string> treeOf(const std::string& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.is_regular_file())
+            files[entry.path().string().substr(root.size())] = readBytes(entry.path().string());
+    }
+    return files;
+}
+
+TEST(Demo, SameSeedGivesTheSameFiles) {
+    TempFolder folder;
+    for (const char* command : {"demo a --count 12 --seed 4", "demo b --seed 4 --count 12",
+                                "demo c --count 12 --seed 5"}) {
+        const CliRun run = runCli(folder, command);
+        ASSERT_EQ(run.status, 0) << command << ": " << run.err;
+    }
+    const auto a = treeOf(folder.file("a"));
+    EXPECT_GT(a.size(), 12u); // the replays and the files a scan passes over
+    EXPECT_TRUE(a == treeOf(folder.file("b")));
+    EXPECT_FALSE(a == treeOf(folder.file("c")));
+}
+
+TEST(Demo, EveryReplayReadsAsTheKindItWasWrittenAs) {
+    TempFolder folder;
+    const uint64_t seed = 21;
+    const DemoFolderResult demo = writeDemoFolder(folder.file("demo"), 300, seed);
+    ASSERT_TRUE(demo.ok);
+    ASSERT_EQ(demo.written, 300);
+
+    LanguageTable texts;
+    KeyFileCache cache;
+    ReplayContext context;
+    context.texts = &texts;
+    context.languagePath = folder.file("none.lng");
+    context.settingsPath = folder.file("Settings.ini");
+    context.cache = &cache;
+
+    std::map<DemoKind, int> kinds;
+    int upperCase = 0, nested = 0;
+    for (size_t i = 0; i < demo.replays.size(); ++i) {
+        const DemoFile& file = demo.replays[i];
+        const DemoBattle battle = demoBattle(seed, static_cast<int>(i));
+        ASSERT_EQ(file.kind, battle.kind);
+        kinds[file.kind] += 1;
+        upperCase += file.path.find(".KRVREPLAY") != std::string::npos;
+        nested += file.path.find('/', folder.file("demo/").size()) != std::string::npos;
+
+        const ReplaySummary row = readReplaySummary(file.path, context);
+        const auto& cells = row.record.columns;
+        if (file.kind == DemoKind::NotReplay) {
+            EXPECT_EQ(row.kind, ReplayKind::NotReplay) << file.path;
+            continue;
+        }
+        struct stat info {};
+        ASSERT_EQ(stat(file.path.c_str(), &info), 0);
+        EXPECT_GE(info.st_size, 100 * 1024);
+        EXPECT_LE(info.st_size, 1024 * 1024);
+        EXPECT_EQ(battle.vehicles.size(), 30u);
+        EXPECT_EQ(std::count_if(battle.vehicles.begin(), battle.vehicles.end(),
+                                [](const DemoVehicle& v) { return v.team == 1; }),
+                  15);
+        EXPECT_EQ(cells[ColDateTime], battle.dateTime);
+        EXPECT_EQ(cells[ColPlayerName], battle.playerName);
+        EXPECT_EQ(cells[ColVehicleTitle], battle.playerVehicleCode);
+        if (file.kind == DemoKind::Unfinished) {
+            EXPECT_EQ(row.kind, ReplayKind::Unfinished) << file.path;
+            continue;
+        }
+        ASSERT_EQ(row.kind, ReplayKind::Finished) << file.path;
+        const DemoVehicle* self = demoPlayerVehicle(battle);
+        ASSERT_NE(self, nullptr);
+        EXPECT_EQ(cells[ColFrags], std::to_string(self->frags));
+        EXPECT_EQ(cells[ColAliveMark], self->isAlive ? "+" : "-");
+        EXPECT_EQ(cells[ColDamageDealt], std::to_string(battle.damageDealt));
+        EXPECT_GE(battle.lifeTime, 30);
+        EXPECT_LE(battle.lifeTime, 900);
+        EXPECT_EQ(cells[ColKillerName].empty(), battle.killerID == 0);
+    }
+    EXPECT_GT(kinds[DemoKind::Finished], 200);
+    EXPECT_GT(kinds[DemoKind::Unfinished], 10);
+    EXPECT_GT(kinds[DemoKind::NotReplay], 2);
+    EXPECT_GT(upperCase, 0);
+    EXPECT_GT(nested, 0);
+}
+
+} // namespace
