@@ -1,6 +1,14 @@
 #include <QApplication>
 
+#include "app/mainwindow.h"
+#include "platform/desktopplatform.h"
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    return 0;
+    DesktopPlatform platform;
+    MainWindow window(platform);
+    app.setWindowIcon(window.windowIcon());
+    window.scanAndShow();
+    window.startVersionCheck();
+    return app.exec();
 }

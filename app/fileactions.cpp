@@ -1,0 +1,173 @@
+#include "app/fileactions.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QString>
+
+#include "app/cataloguelist.h"
+#include "app/charset.h"
+#include "app/language.h"
+#include "app/paths.h"
+#include "app/settings.h"
+#include "net/upload.h"
+#include "platform/platform.h"
+#include "xls/catalogueexport.h"
+
+namespace {
+
+bool fileExists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat sa {
+    }, sb{};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+// Copies `source` over `target`. The bytes go to a temporary file beside the
+// target first, so a copy that fails part way never destroys a replay of the
+// same name that was already there. Copying a file onto itself fails: the
+// caller would otherwise delete the only copy.
+bool copyReplacing(const std::string& source, const std::string& target) {
+    if (sameFile(source, target))
+        return false;
+    std::string bytes;
+    if (readWholeFile(source, bytes) != FileReadResult::Ok)
+        return false;
+    return replaceFileContent(target, bytes, 0644);
+}
+
+class BusyCursor {
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+void warn(const ActionContext& context, const QString& text) {
+    context.platform.showMessage(context.window, Platform::Icon::Warning,
+                                 uiText(context.texts.text(78)), text);
+}
+
+// Only web pages are handed to the browser: the address comes from a remote
+// reply, and the shell would open a local file or program just as readily.
+bool isWebAddress(const std::string& address) {
+    const std::string lower = QString::fromStdString(address).toLower().toStdString();
+    return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
+}
+
+} // namespace
+
+QString uiText(const std::string& cp1251) {
+    return QString::fromStdString(cp1251ToUtf8(cp1251));
+}
+
+QString uiPath(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+void launchReplay(Platform& platform, const std::string& path) {
+    platform.openFile(path);
+}
+
+void deleteSelected(CatalogueList& list) {
+    const std::vector<int> selected = list.selectedRows();
+    // Visit from the bottom so the indexes above stay put.
+    for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
+        const std::string path = list.row(*it).record.columns[ColFilePath];
+        if (::unlink(path.c_str()) == 0 || !fileExists(path))
+            list.removeRow(*it);
+    }
+}
+
+bool moveSelected(CatalogueList& source, const std::string& destinationFolder,
+                  const ActionContext& context) {
+    if (!isValidFolder(destinationFolder)) {
+        warn(context, uiText(context.texts.text(80)));
+        return false;
+    }
+    const std::vector<int> selected = source.selectedRows();
+    std::vector<int> moved;
+    for (int row : selected) {
+        const std::string path = source.row(row).record.columns[ColFilePath];
+        const std::string target = withTrailingSeparator(destinationFolder) + fileNamePart(path);
+        if (copyReplacing(path, target)) {
+            ::unlink(path.c_str());
+            moved.push_back(row);
+        } else {
+            warn(context, uiText(context.texts.text(79)));
+        }
+    }
+    for (auto it = moved.rbegin(); it != moved.rend(); ++it)
+        source.removeRow(*it);
+    return true;
+}
+
+void exportList(const CatalogueList& list, const ActionContext& context) {
+    const std::optional<std::string> chosen = context.platform.chooseSaveFile(
+        context.window, uiText(context.texts.text(77)), QStringLiteral("Excel file (*.xls)"));
+    if (!chosen || chosen->empty())
+        return;
+    ExportResult result;
+    {
+        BusyCursor busy;
+        result = exportCatalogueXls(*chosen, list.exportSource());
+    }
+    if (!result.written) {
+        context.platform.showMessage(context.window, Platform::Icon::Error,
+                                     uiText(context.texts.text(78)),
+                                     uiText(context.texts.text(119)) + uiPath(result.path));
+        return;
+    }
+    const QString question =
+        uiText(context.texts.text(84)) + uiPath(result.path) + uiText(context.texts.text(84));
+    if (context.platform.askYesNo(context.window, Platform::Icon::None,
+                                  QStringLiteral("Excel Writer"), question))
+        context.platform.openFile(result.path);
+}
+
+void uploadReplayFile(const std::string& path, const ActionContext& context) {
+    const Account account = readAccount(context.settingsPath);
+    if (account.login.empty() || account.password.empty()) {
+        warn(context, uiText(context.texts.text(115)));
+        return;
+    }
+    const std::string host = readOnlineHosts(context.settingsPath).uploadHost;
+    UploadResult result;
+    {
+        BusyCursor busy;
+        result = uploadReplay(host, account.login, account.password, path);
+    }
+    switch (result.failure) {
+    case UploadFailure::None:
+        break;
+    case UploadFailure::CannotReadReplay:
+        warn(context, uiText(context.texts.text(71)) + uiPath(path));
+        return;
+    case UploadFailure::CannotConnect:
+        warn(context, uiText(context.texts.text(120)) + uiPath(path));
+        return;
+    }
+    const UploadReply reply = readUploadReply(result.reply);
+    if (reply.status == "ok") {
+        const QString question =
+            uiText(context.texts.text(109)) + uiPath(path) + uiText(context.texts.text(116));
+        if (context.platform.askYesNo(context.window, Platform::Icon::Information,
+                                      uiText(context.texts.text(109)), question) &&
+            isWebAddress(reply.detailCard))
+            context.platform.openUrl(reply.detailCard);
+    } else if (reply.status == "error") {
+        warn(context, uiPath(path) + uiText(context.texts.text(117)));
+    }
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+
+class CatalogueList;
+class Platform;
+class QString;
+class QWidget;
+struct LanguageTable;
+
+// The actions on the replays of one list. Every dialog, message and shell
+// open goes through the platform seam; messages are titled text 78.
+struct ActionContext {
+    Platform& platform;
+    const LanguageTable& texts;
+    QWidget* window;          // parent of dialogs and messages
+    std::string settingsPath; // Settings.ini, for the upload account and host
+};
+
+// A language text (Windows-1251) for display.
+QString uiText(const std::string& cp1251);
+// A path (the file system's bytes) for display.
+QString uiPath(const std::string& path);
+
+// Hands the replay to the desktop's handler; the result is not waited for.
+void launchReplay(Platform& platform, const std::string& path);
+
+// Deletes the files of the selected rows and removes their rows. A file that
+// is still there after the attempt keeps its row, so the list never shows a
+// replay as gone that is still on disk.
+void deleteSelected(CatalogueList& list);
+
+// Copies the files of the selected rows into `destinationFolder` (replacing a
+// file of the same name), deletes each source after a good copy and removes
+// its row; text 79 for each copy that fails. False, with text 80, when the
+// folder is not valid and nothing moved. The caller rescans the destination.
+bool moveSelected(CatalogueList& source, const std::string& destinationFolder,
+                  const ActionContext& context);
+
+// Asks for a file name (title text 77) and writes the list to it as a
+// spreadsheet, then offers to open it, or tells that it could not be written.
+void exportList(const CatalogueList& list, const ActionContext& context);
+
+// Sends the replay to the hosting service under the stored account and acts
+// on the answer.
+void uploadReplayFile(const std::string& path, const ActionContext& context);
+
+// Name of the hosting service's site, the caption of the list menu's item.
+inline constexpr char kHostingSiteName[] = "ReelVault";

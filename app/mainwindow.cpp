@@ -1,0 +1,486 @@
+#include "app/mainwindow.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <mutex>
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+
+#include "app/cataloguelist.h"
+#include "app/fileactions.h"
+#include "app/paths.h"
+#include "app/progresswindow.h"
+#include "app/textutil.h"
+#include "card/cardwindow.h"
+#include "net/versioncheck.h"
+#include "platform/platform.h"
+
+namespace {
+
+// A page whose one stretching child keeps its distance from all four edges;
+// every other child keeps its fixed place. This is the window's resize rule.
+class AnchoredPage : public QWidget {
+public:
+    explicit AnchoredPage(QWidget* parent = nullptr)
+        : QWidget(parent) {}
+
+    void anchor(QWidget* child, const QMargins& margins) {
+        m_child = child;
+        m_margins = margins;
+        place();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        place();
+    }
+
+private:
+    void place() {
+        if (!m_child)
+            return;
+        const int width = std::max(0, this->width() - m_margins.left() - m_margins.right());
+        const int height = std::max(0, this->height() - m_margins.top() - m_margins.bottom());
+        m_child->setGeometry(m_margins.left(), m_margins.top(), width, height);
+    }
+
+    QWidget* m_child = nullptr;
+    QMargins m_margins;
+};
+
+bool isPermutation(const ColumnOrder& order) {
+    std::array<bool, kCatalogueColumns> seen{};
+    for (int32_t column : order) {
+        if (column < 0 || column >= kCatalogueColumns || seen[static_cast<size_t>(column)])
+            return false;
+        seen[static_cast<size_t>(column)] = true;
+    }
+    return true;
+}
+
+bool startsWith(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+constexpr QColor kHintColour(94, 163, 255);
+constexpr QColor kNewerVersionText(63, 191, 191);
+constexpr QColor kNewerVersionBackground(255, 10, 0);
+
+} // namespace
+
+// What the version check thread and the window share: the thread posts to the
+// window only while the window exists.
+struct MainWindow::VersionMailbox {
+    std::mutex mutex;
+    MainWindow* window = nullptr;
+    std::atomic<bool> done{false};
+};
+
+MainWindow::MainWindow(Platform& platform, QWidget* parent)
+    : QMainWindow(parent)
+    , m_platform(platform)
+    , m_versionMailbox(std::make_shared<VersionMailbox>()) {
+    m_versionMailbox->window = this;
+    m_languageFile = readLanguageFileName(kSettingsFile);
+    m_texts = loadLanguageTable(m_languageFile);
+    m_folders = readFolders(kSettingsFile, m_texts);
+    m_context.texts = &m_texts;
+    m_context.languagePath = m_languageFile;
+    m_context.settingsPath = kSettingsFile;
+    m_context.cache = &m_cache;
+    m_images = loadImages();
+    buildWindow();
+    applyStoredLayout();
+}
+
+MainWindow::~MainWindow() {
+    {
+        std::lock_guard<std::mutex> lock(m_versionMailbox->mutex);
+        m_versionMailbox->window = nullptr;
+    }
+    // A finished check is joined; one still waiting for the network is left
+    // to end on its own, so closing never waits for a slow server.
+    if (m_versionThread.joinable()) {
+        if (m_versionMailbox->done)
+            m_versionThread.join();
+        else
+            m_versionThread.detach();
+    }
+    delete m_card;
+}
+
+QToolButton* MainWindow::imageButton(QWidget* parent, const QString& name, ImageId image,
+                                     int textNumber, const QRect& geometry) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setIcon(m_images.icon(image));
+    const QImage& picture = m_images.images[static_cast<size_t>(image)];
+    if (!picture.isNull())
+        button->setIconSize(picture.size());
+    button->setToolTip(uiText(m_texts.text(textNumber)));
+    button->setGeometry(geometry);
+    return button;
+}
+
+void MainWindow::buildWindow() {
+    setObjectName(QStringLiteral("mainWindow"));
+    setWindowTitle(QStringLiteral("Vovudar Eviriru ") + QLatin1String(kProgramVersionText) +
+                   QStringLiteral(" For Ironvale Clash"));
+    if (!m_images.programIcon.isNull())
+        setWindowIcon(QIcon(QPixmap::fromImage(m_images.programIcon)));
+
+    auto* central = new AnchoredPage(this);
+    setCentralWidget(central);
+
+    auto folderField = [&](const QString& name, int tip, const QRect& geometry) {
+        auto* field = new QLineEdit(central);
+        field->setObjectName(name);
+        field->setReadOnly(true);
+        field->setToolTip(uiText(m_texts.text(tip)));
+        field->setGeometry(geometry);
+        return field;
+    };
+    m_replaysFolderField =
+        folderField(QStringLiteral("replaysFolderLineEdit"), 8, QRect(10, 10, 320, 20));
+    auto* chooseReplays = imageButton(central, QStringLiteral("chooseReplaysFolderButton"),
+                                      ImageFolder, 1, QRect(335, 8, 25, 25));
+    m_favouritesFolderField =
+        folderField(QStringLiteral("favouritesFolderLineEdit"), 9, QRect(420, 10, 300, 20));
+    auto* chooseFavourites = imageButton(central, QStringLiteral("chooseFavouritesFolderButton"),
+                                         ImageFolder, 2, QRect(725, 8, 25, 25));
+    auto* refreshButton = imageButton(central, QStringLiteral("refreshButton"), ImageRefresh, 10,
+                                      QRect(760, 2, 32, 32));
+    imageButton(central, QStringLiteral("settingsButton"), ImageSettings, 85,
+                QRect(802, 2, 32, 32));
+    m_aboutButton =
+        imageButton(central, QStringLiteral("aboutButton"), ImageAbout, 86, QRect(838, 2, 32, 32));
+    showFolder(CatalogueKind::Replays);
+    showFolder(CatalogueKind::Favourites);
+
+    m_tabs = new QTabWidget(central);
+    m_tabs->setObjectName(QStringLiteral("catalogueTabWidget"));
+    m_tabs->setIconSize(QSize(32, 32));
+    central->anchor(m_tabs, QMargins(10, 35, 10, 4));
+    buildTab(CatalogueKind::Replays);
+    buildTab(CatalogueKind::Favourites);
+
+    m_replaysCount = new QLabel(this);
+    m_replaysCount->setObjectName(QStringLiteral("replaysCountLabel"));
+    m_favouritesCount = new QLabel(this);
+    m_favouritesCount->setObjectName(QStringLiteral("favouritesCountLabel"));
+    statusBar()->addWidget(m_replaysCount, 1);
+    statusBar()->addWidget(m_favouritesCount, 1);
+
+    connect(chooseReplays, &QToolButton::clicked, this,
+            [this] { chooseFolder(CatalogueKind::Replays); });
+    connect(chooseFavourites, &QToolButton::clicked, this,
+            [this] { chooseFolder(CatalogueKind::Favourites); });
+    connect(refreshButton, &QToolButton::clicked, this, &MainWindow::refresh);
+    // The settings and About windows come with their own windows; the
+    // buttons are in place with their pictures and tooltips.
+
+    resize(880, 625);
+}
+
+void MainWindow::buildTab(CatalogueKind which) {
+    const bool replays = which == CatalogueKind::Replays;
+    const QString prefix = replays ? QStringLiteral("replays") : QStringLiteral("favourites");
+    Tab& t = tab(which);
+    auto* page = new AnchoredPage;
+    page->setObjectName(prefix + QStringLiteral("TabPage"));
+    t.page = page;
+    t.exportButton = imageButton(page, prefix + QStringLiteral("ExportButton"), ImageExport,
+                                 replays ? 12 : 51, QRect(10, 5, 32, 32));
+    t.cardButton = imageButton(page, prefix + QStringLiteral("CardButton"), ImageCard,
+                               replays ? 13 : 52, QRect(47, 5, 32, 32));
+    t.deleteButton = imageButton(page, prefix + QStringLiteral("DeleteButton"), ImageDelete,
+                                 replays ? 14 : 53, QRect(109, 5, 32, 32));
+    t.moveButton = replays ? imageButton(page, QStringLiteral("toFavouritesButton"),
+                                         ImageToFavourites, 15, QRect(171, 5, 32, 32))
+                           : imageButton(page, QStringLiteral("toReplaysButton"), ImageToReplays,
+                                         54, QRect(171, 5, 32, 32));
+    t.filterButton = imageButton(page, prefix + QStringLiteral("FilterButton"), ImageFilter, 16,
+                                 QRect(233, 5, 32, 32));
+    t.filterButton->setCheckable(true);
+    t.hintLabel = new QLabel(uiText(m_texts.text(17)), page);
+    t.hintLabel->setObjectName(prefix + QStringLiteral("HintLabel"));
+    t.hintLabel->setGeometry(300, 20, 400, 20);
+    QPalette hintPalette = t.hintLabel->palette();
+    hintPalette.setColor(QPalette::WindowText, kHintColour);
+    t.hintLabel->setPalette(hintPalette);
+
+    t.list = new CatalogueList(which, m_texts, page);
+    t.list->setObjectName(prefix + QStringLiteral("CatalogueList"));
+    page->anchor(t.list, QMargins(5, 40, 5, 5));
+    t.list->view()->installEventFilter(this);
+
+    m_tabs->addTab(page, m_images.icon(replays ? ImageReplaysTab : ImageFavouritesTab),
+                   uiText(m_texts.text(replays ? 11 : 50)));
+
+    connect(t.exportButton, &QToolButton::clicked, this, [this, which] { onExport(which); });
+    connect(t.cardButton, &QToolButton::clicked, this, [this, which] { onCardButton(which); });
+    connect(t.deleteButton, &QToolButton::clicked, this, [this, which] { onDelete(which); });
+    connect(t.moveButton, &QToolButton::clicked, this, [this, which] { onMove(which); });
+    connect(t.filterButton, &QToolButton::toggled, this,
+            [this, which](bool on) { list(which).setFilterOn(on); });
+    connect(t.list, &CatalogueList::rowActivated, this, [this, which] { onRowActivated(which); });
+    connect(t.list, &CatalogueList::contextMenuRequested, this,
+            [this, which](const QPoint& pos) { onContextMenu(which, pos); });
+}
+
+MainWindow::Tab& MainWindow::tab(CatalogueKind which) {
+    return which == CatalogueKind::Replays ? m_replaysTab : m_favouritesTab;
+}
+
+CatalogueList& MainWindow::list(CatalogueKind which) {
+    return *tab(which).list;
+}
+
+const std::string& MainWindow::folder(CatalogueKind which) const {
+    return which == CatalogueKind::Replays ? m_folders.replays : m_folders.favourites;
+}
+
+CardWindow* MainWindow::cardWindow() const {
+    return m_card;
+}
+
+void MainWindow::showFolder(CatalogueKind which) {
+    const std::string& value = folder(which);
+    // A chosen folder is a path; an unset one holds its language text.
+    const QString shown = isValidFolder(value) ? uiPath(value) : uiText(value);
+    (which == CatalogueKind::Replays ? m_replaysFolderField : m_favouritesFolderField)
+        ->setText(shown);
+}
+
+ActionContext MainWindow::actionContext() {
+    return ActionContext{m_platform, m_texts, this, kSettingsFile};
+}
+
+void MainWindow::applyStoredLayout() {
+    const WindowLayout layout = readWindowLayout(kSettingsFile);
+    move(layout.x, layout.y);
+    resize(layout.width, layout.height);
+    for (int column = 0; column < kCatalogueColumns; ++column) {
+        const int width = layout.columnWidths[static_cast<size_t>(column)];
+        m_replaysTab.list->setColumnWidth(column, width);
+        m_favouritesTab.list->setColumnWidth(column, width);
+    }
+    // A damaged order file (not a permutation of the columns) would leave
+    // columns out of the header; the creation order is kept instead.
+    const std::optional<ColumnOrder> order = readColumnOrder(kColumnOrderFile);
+    if (order && isPermutation(*order)) {
+        m_replaysTab.list->setColumnOrder(*order);
+        m_favouritesTab.list->setColumnOrder(*order);
+    }
+}
+
+void MainWindow::saveLayout() {
+    WindowLayout layout;
+    layout.x = pos().x();
+    layout.y = pos().y();
+    layout.width = width();
+    layout.height = height();
+    for (int column = 0; column < kCatalogueColumns; ++column)
+        layout.columnWidths[static_cast<size_t>(column)] = m_replaysTab.list->columnWidth(column);
+    writeWindowLayout(kSettingsFile, layout);
+    writeColumnOrder(kColumnOrderFile, m_replaysTab.list->columnOrder());
+}
+
+void MainWindow::scanAndShow() {
+    rescan(CatalogueKind::Replays);
+    rescan(CatalogueKind::Favourites);
+    updateStatusBar();
+    show();
+}
+
+void MainWindow::startVersionCheck() {
+    if (m_versionThread.joinable())
+        return;
+    const std::string host = readOnlineHosts(kSettingsFile).versionHost;
+    std::shared_ptr<VersionMailbox> mailbox = m_versionMailbox;
+    m_versionThread = std::thread([mailbox, host] {
+        const VersionCheck check = checkForNewVersion(host);
+        if (check.state == VersionState::Newer) {
+            std::lock_guard<std::mutex> lock(mailbox->mutex);
+            if (MainWindow* window = mailbox->window)
+                QMetaObject::invokeMethod(
+                    window, [window] { window->markNewerVersion(); }, Qt::QueuedConnection);
+        }
+        mailbox->done = true;
+    });
+}
+
+void MainWindow::markNewerVersion() {
+    QPalette palette = m_aboutButton->palette();
+    palette.setColor(QPalette::ButtonText, kNewerVersionText);
+    palette.setColor(QPalette::Button, kNewerVersionBackground);
+    palette.setColor(QPalette::Window, kNewerVersionBackground);
+    m_aboutButton->setPalette(palette);
+    m_aboutButton->setAutoFillBackground(true);
+    m_aboutButton->setToolTip(uiText(m_texts.text(81)));
+}
+
+void MainWindow::rescan(CatalogueKind which) {
+    const std::string& path = folder(which);
+    if (!isValidFolder(path))
+        return;
+    CatalogueList& target = list(which);
+    target.clear();
+    target.setRows(scanWithProgress(path, m_context, m_texts));
+}
+
+void MainWindow::refresh() {
+    rescan(CatalogueKind::Replays);
+    rescan(CatalogueKind::Favourites);
+    updateStatusBar();
+}
+
+void MainWindow::updateStatusBar() {
+    m_replaysCount->setText(
+        uiText(m_texts.text(75) + std::to_string(m_replaysTab.list->rowCount())));
+    m_favouritesCount->setText(
+        uiText(m_texts.text(76) + std::to_string(m_favouritesTab.list->rowCount())));
+}
+
+void MainWindow::chooseFolder(CatalogueKind which) {
+    const bool replays = which == CatalogueKind::Replays;
+    const QString title = uiText(m_texts.text(replays ? 1 : 2));
+    const std::string chosen = m_platform.chooseFolder(this, title).value_or(std::string());
+    auto warn = [this](int text) {
+        m_platform.showMessage(this, Platform::Icon::Warning, uiText(m_texts.text(78)),
+                               uiText(m_texts.text(text)));
+    };
+    if (!isValidFolder(chosen)) {
+        warn(114);
+        return;
+    }
+    const std::string& replaysFolder = replays ? chosen : m_folders.replays;
+    const std::string& favouritesFolder = replays ? m_folders.favourites : chosen;
+    // One folder inside the other (or both the same) would list the same
+    // replays twice and make a move copy files onto themselves. An unset
+    // folder holds a language text and conflicts with nothing.
+    if (isValidFolder(replaysFolder) && isValidFolder(favouritesFolder) &&
+        (startsWith(favouritesFolder, replaysFolder) ||
+         startsWith(replaysFolder, favouritesFolder))) {
+        warn(113);
+        return;
+    }
+    if (replays) {
+        m_folders.replays = chosen;
+        writeReplaysFolder(kSettingsFile, chosen);
+    } else {
+        m_folders.favourites = chosen;
+        writeFavouritesFolder(kSettingsFile, chosen);
+    }
+    showFolder(which);
+    rescan(which);
+    updateStatusBar();
+}
+
+bool MainWindow::openCard(CatalogueKind which, int row) {
+    const std::string path = list(which).row(row).record.columns[ColFilePath];
+    // The card is built before the main window is disabled, so that its
+    // message, when it cannot show the replay, has a usable parent.
+    CardWindow* card = CardWindow::create(path, m_context, m_platform, this);
+    if (!card) {
+        m_cardKeyArmed = true;
+        return false;
+    }
+    m_card = card;
+    connect(card, &CardWindow::closed, this, &MainWindow::onCardClosed);
+    setEnabled(false);
+    card->show();
+    card->activateWindow();
+    return true;
+}
+
+void MainWindow::onCardClosed(const std::string& vehicleCode, const std::string& priceText) {
+    if (!vehicleCode.empty() && leadingInteger(priceText) != 0)
+        writeShellPrice(kSettingsFile, vehicleCode, priceText);
+    setEnabled(true);
+    m_cardKeyArmed = true;
+    activateWindow();
+}
+
+void MainWindow::onCardButton(CatalogueKind which) {
+    const int row = list(which).currentRow();
+    if (row >= 0)
+        openCard(which, row);
+}
+
+void MainWindow::onDelete(CatalogueKind which) {
+    deleteSelected(list(which));
+    updateStatusBar();
+}
+
+void MainWindow::onMove(CatalogueKind from) {
+    const CatalogueKind to =
+        from == CatalogueKind::Replays ? CatalogueKind::Favourites : CatalogueKind::Replays;
+    if (!moveSelected(list(from), folder(to), actionContext()))
+        return;
+    rescan(to);
+    updateStatusBar();
+}
+
+void MainWindow::onExport(CatalogueKind which) {
+    exportList(list(which), actionContext());
+}
+
+void MainWindow::onRowActivated(CatalogueKind which) {
+    const int row = list(which).currentRow();
+    if (row >= 0)
+        launchReplay(m_platform, list(which).row(row).record.columns[ColFilePath]);
+}
+
+void MainWindow::onContextMenu(CatalogueKind which, const QPoint& globalPos) {
+    const int row = list(which).currentRow();
+    if (row < 0)
+        return;
+    m_menuFile = list(which).row(row).record.columns[ColFilePath];
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("listMenu"));
+    QMenu* submenu = menu.addMenu(uiText(m_texts.text(88)));
+    submenu->setObjectName(QStringLiteral("uploadMenu"));
+    QAction* upload = submenu->addAction(QLatin1String(kHostingSiteName));
+    if (m_platform.execMenu(menu, globalPos) == upload)
+        uploadReplayFile(m_menuFile, actionContext());
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F3) {
+        // A held key repeats; only the first press counts, and only while
+        // no card opened by F3 is still open.
+        const bool repeat = static_cast<QKeyEvent*>(event)->isAutoRepeat();
+        const CatalogueKind which = watched == m_replaysTab.list->view()
+                                        ? CatalogueKind::Replays
+                                        : CatalogueKind::Favourites;
+        const int row = list(which).currentRow();
+        if (!repeat && m_cardKeyArmed && row >= 0) {
+            m_cardKeyArmed = false;
+            openCard(which, row);
+        }
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    saveLayout();
+    // Other windows end with the main window; a card closed this way stores
+    // nothing.
+    if (m_card) {
+        disconnect(m_card, nullptr, this, nullptr);
+        delete m_card;
+    }
+    event->accept();
+}

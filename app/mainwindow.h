@@ -1,0 +1,117 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include "app/images.h"
+#include "app/keyfile.h"
+#include "app/language.h"
+#include "app/settings.h"
+#include "app/sorttypes.h"
+#include "replay/replayfile.h"
+
+class CardWindow;
+class CatalogueList;
+class Platform;
+class QLabel;
+class QLineEdit;
+class QTabWidget;
+class QToolButton;
+struct ActionContext;
+
+// The main window and the program-wide data of one run: the language table,
+// the two folders, the menu file and the card key.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // Start-up up to the window built hidden: reads Settings.ini (creating it
+    // when missing), the language table and the folders, builds the window and
+    // applies the stored geometry, column widths and column order.
+    explicit MainWindow(Platform& platform, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Scans each valid folder into its list, sets the counts, shows the window.
+    void scanAndShow();
+    // Asks the program's web server for a newer version on a thread of its own.
+    void startVersionCheck();
+
+    // Empties the list and scans its folder into it; nothing when the folder
+    // is not valid.
+    void rescan(CatalogueKind which);
+    void refresh();
+    void updateStatusBar();
+    void chooseFolder(CatalogueKind which);
+    // Whether a card window was opened for the row.
+    bool openCard(CatalogueKind which, int row);
+
+    CatalogueList& list(CatalogueKind which);
+    const std::string& folder(CatalogueKind which) const;
+    const LanguageTable& texts() const { return m_texts; }
+    bool isCardKeyArmed() const { return m_cardKeyArmed; }
+    CardWindow* cardWindow() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Tab {
+        QWidget* page = nullptr;
+        CatalogueList* list = nullptr;
+        QToolButton* exportButton = nullptr;
+        QToolButton* cardButton = nullptr;
+        QToolButton* deleteButton = nullptr;
+        QToolButton* moveButton = nullptr;
+        QToolButton* filterButton = nullptr;
+        QLabel* hintLabel = nullptr;
+    };
+    struct VersionMailbox;
+
+    void buildWindow();
+    void buildTab(CatalogueKind which);
+    QToolButton* imageButton(QWidget* parent, const QString& name, ImageId image, int textNumber,
+                             const QRect& geometry);
+    void applyStoredLayout();
+    void saveLayout();
+    void showFolder(CatalogueKind which);
+    ActionContext actionContext();
+
+    void onCardButton(CatalogueKind which);
+    void onDelete(CatalogueKind which);
+    void onMove(CatalogueKind from);
+    void onExport(CatalogueKind which);
+    void onRowActivated(CatalogueKind which);
+    void onContextMenu(CatalogueKind which, const QPoint& globalPos);
+    void onCardClosed(const std::string& vehicleCode, const std::string& priceText);
+    void markNewerVersion();
+
+    Tab& tab(CatalogueKind which);
+
+    Platform& m_platform;
+    std::string m_languageFile;
+    LanguageTable m_texts;
+    Folders m_folders;
+    KeyFileCache m_cache;
+    ReplayContext m_context;
+    Images m_images;
+    std::string m_menuFile;
+    bool m_cardKeyArmed = true;
+    QPointer<CardWindow> m_card;
+
+    QLineEdit* m_replaysFolderField = nullptr;
+    QLineEdit* m_favouritesFolderField = nullptr;
+    QToolButton* m_aboutButton = nullptr;
+    QTabWidget* m_tabs = nullptr;
+    Tab m_replaysTab;
+    Tab m_favouritesTab;
+    QLabel* m_replaysCount = nullptr;
+    QLabel* m_favouritesCount = nullptr;
+
+    std::shared_ptr<VersionMailbox> m_versionMailbox;
+    std::thread m_versionThread;
+};
