@@ -1,1 +1,321 @@
 #include "replay/replayfile.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "app/keyfile.h"
+#include "app/language.h"
+#include "app/textutil.h"
+
+namespace {
+
+constexpr int kTextLines = 10;
+// Bytes read after the first byte while looking for the ten lines: a file
+// without line breaks is not read whole.
+constexpr size_t kMaxTextBytes = size_t{16} << 20;
+constexpr size_t kReadChunk = size_t{64} << 10;
+constexpr unsigned char kReplayFirstByte = 0x12;
+
+// The first ten lines of a text, joined without their line ends. Fed in
+// chunks; a CR at the end of one chunk may pair with an LF at the start of
+// the next.
+struct TenLines {
+    std::string text;
+    int lines = 0;
+    bool afterCr = false;
+};
+
+// Adds a chunk; true once the ten lines are complete.
+bool addChunk(TenLines& joined, std::string_view chunk) {
+    size_t i = 0;
+    const size_t size = chunk.size();
+    if (joined.afterCr && size > 0) {
+        joined.afterCr = false;
+        if (chunk[0] == '\n')
+            i = 1;
+    }
+    while (i < size) {
+        size_t j = i;
+        while (j < size && chunk[j] != '\n' && chunk[j] != '\r' && chunk[j] != '\0')
+            ++j;
+        joined.text.append(chunk.data() + i, j - i);
+        if (j == size)
+            return false;
+        if (++joined.lines == kTextLines)
+            return true;
+        if (chunk[j] == '\r') {
+            if (j + 1 == size)
+                joined.afterCr = true;
+            else if (chunk[j + 1] == '\n')
+                ++j;
+        }
+        i = j + 1;
+    }
+    return false;
+}
+
+// Position counted from 1 of the first occurrence of `what`, 0 when absent.
+int64_t findFrom1(std::string_view text, std::string_view what) {
+    const size_t at = text.find(what);
+    return at == std::string_view::npos ? 0 : static_cast<int64_t>(at) + 1;
+}
+
+// Bytes of `text` from position `from` (counted from 1), at most `count`.
+std::string_view middle(std::string_view text, int64_t from, int64_t count) {
+    const size_t start = static_cast<size_t>(from < 1 ? 0 : from - 1);
+    if (count <= 0 || start >= text.size())
+        return {};
+    return text.substr(start, static_cast<size_t>(count));
+}
+
+// Cuts the summary and results blocks out of the joined lines and parses them.
+ReplayBlocks blocksFromLines(std::string_view text) {
+    ReplayBlocks blocks;
+    const int64_t map = findFrom1(text, "{\"map");
+    if (map > 0)
+        text = text.substr(static_cast<size_t>(map - 1));
+
+    // dateTime closes the summary: key, colon, space and a 19-byte quoted
+    // value put the closing brace 32 bytes after the key's first byte.
+    const int64_t dateTime = findFrom1(text, "dateTime");
+    blocks.summary = parseJson(middle(text, 1, dateTime + 32));
+    if (!blocks.summary) {
+        blocks.kind = ReplayKind::NotReplay;
+        return blocks;
+    }
+
+    const int64_t open = findFrom1(text, "[{");
+    const int64_t close = findFrom1(text, "}}]");
+    blocks.results = parseJson(middle(text, open, close - open + 3));
+    blocks.kind = blocks.results ? ReplayKind::Finished : ReplayKind::Unfinished;
+    return blocks;
+}
+
+std::string number(int32_t value) {
+    return std::to_string(value);
+}
+
+std::string message(const ReplayContext& context, int n) {
+    return context.texts ? context.texts->text(n) : std::string("n/a");
+}
+
+std::string minutesAndSeconds(int32_t seconds) {
+    if (seconds < 0)
+        return "00.00";
+    char buffer[8];
+    std::snprintf(buffer, sizeof buffer, "%02d.%02d", static_cast<int>((seconds % 3600) / 60),
+                  static_cast<int>(seconds % 60));
+    return buffer;
+}
+
+std::string percentText(int32_t part, int32_t whole) {
+    const int64_t percent = whole == 0 ? 0 : int64_t{part} * 100 / int64_t{whole};
+    return std::to_string(percent) + " %";
+}
+
+// Every occurrence of `what` removed, scanning left to right.
+std::string removeAll(std::string_view text, std::string_view what) {
+    std::string out;
+    size_t from = 0;
+    for (size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, from)) {
+        out.append(text.substr(from, at - from));
+        from = at + what.size();
+    }
+    out.append(text.substr(from));
+    return out;
+}
+
+int32_t wrap32(int64_t value) {
+    return static_cast<int32_t>(static_cast<uint32_t>(value));
+}
+
+// The player's vehicle id: the last vehicle in table order whose name is the
+// player's name; 0 without one.
+int32_t playerVehicleId(const JsonValue& summary) {
+    const std::string& player = jsonMember(summary, "playerName").text;
+    int32_t id = 0;
+    jsonMembers(jsonMember(summary, "vehicles"),
+                [&](const std::string& key, const JsonValue& vehicle) {
+                    if (jsonMember(vehicle, "name").text == player)
+                        id = leadingInteger(key);
+                });
+    return id;
+}
+
+void fillResults(ReplayRecord& row, const JsonValue& summary, const JsonValue& results,
+                 const std::string& vehicleCode, ReplayContext& context, KeyFileCache& cache) {
+    auto& col = row.columns;
+    const JsonValue& r0 = jsonItem(results, 0);
+    const JsonValue& r1 = jsonItem(results, 1);
+    const JsonValue& r2 = jsonItem(results, 2);
+    const std::string vid = number(playerVehicleId(summary));
+    auto figure = [&](std::string_view key) { return jsonMember(r0, key).integer; };
+
+    col[ColDuration] = minutesAndSeconds(figure("lifeTime"));
+    switch (const int32_t winner = figure("isWinner")) {
+    case 1:
+        col[ColResultText] = message(context, 3);
+        break;
+    case -1:
+        col[ColResultText] = message(context, 4);
+        break;
+    case 0:
+        col[ColResultText] = message(context, 5);
+        break;
+    default:
+        col[ColResultText] = number(winner);
+        break;
+    }
+    col[ColAliveMark] = jsonMember(jsonMember(r1, vid), "isAlive").integer != 0 ? "+" : "-";
+    col[ColFrags] = number(jsonMember(jsonMember(r2, vid), "frags").integer);
+
+    const int32_t xp = figure("xp");
+    int32_t factor = jsonMember(jsonMember(r0, "factors"), "dailyXPFactor10").integer / 10;
+    if (factor == 0)
+        factor = 1; // absent or below 10: no daily bonus
+    if (factor == 1) {
+        col[ColXpText] = number(xp);
+        col[ColBaseXp] = number(xp);
+    } else {
+        col[ColXpText] = number(xp) + "(x" + number(factor) + ")";
+        col[ColBaseXp] = number(wrap32(int64_t{xp} / factor));
+    }
+    col[ColFreeXp] = number(figure("freeXP"));
+    col[ColXpPenalty] = number(figure("xpPenalty"));
+
+    const int32_t credits = figure("credits");
+    const int32_t repair = figure("repair");
+    const int32_t shots = figure("shots");
+    const KeyFile& settings = cachedKeyFile(cache, context.settingsPath);
+    const int32_t price = leadingInteger(keyFileLookup(settings, "cenasnaryda", vehicleCode, "0"));
+    const int32_t ammoCost = wrap32(int64_t{shots} * price);
+    col[ColCredits] = number(credits);
+    col[ColCreditsPenalty] = number(figure("creditsPenalty"));
+    col[ColRepair] = number(repair);
+    col[ColAmmoCost] = number(ammoCost);
+    col[ColNetCredits] = number(wrap32(int64_t{credits} - repair - ammoCost));
+
+    const int32_t damageDealt = figure("damageDealt");
+    const int32_t potentialDealt = figure("potentialDamageDealt");
+    col[ColDamageDealt] = number(damageDealt);
+    col[ColPotentialDamageDealt] = number(potentialDealt);
+    col[ColDamagePercent] = percentText(damageDealt, potentialDealt);
+    col[ColDamageReceived] = number(figure("damageReceived"));
+    col[ColPotentialDamageReceived] = number(figure("potentialDamageReceived"));
+
+    const int32_t hits = figure("hits");
+    col[ColShots] = number(shots);
+    col[ColHits] = number(hits);
+    col[ColHitPercent] = percentText(hits, shots);
+    col[ColShotsReceived] = number(figure("shotsReceived"));
+    col[ColHealth] = number(figure("health"));
+    col[ColCapturePoints] = number(figure("capturePoints"));
+    col[ColDroppedCapturePoints] = number(figure("droppedCapturePoints"));
+
+    const int32_t killer = figure("killerID");
+    if (killer != 0)
+        col[ColKillerName] = jsonMember(jsonMember(r1, number(killer)), "name").text;
+}
+
+} // namespace
+
+const char* replayKindName(ReplayKind kind) {
+    switch (kind) {
+    case ReplayKind::Finished:
+        return "Finished";
+    case ReplayKind::Unfinished:
+        return "Unfinished";
+    case ReplayKind::NotReplay:
+        return "NotReplay";
+    case ReplayKind::Unreadable:
+        return "Unreadable";
+    }
+    return "Unreadable";
+}
+
+ReplayBlocks replayBlocksFromText(std::string_view afterFirstByte) {
+    TenLines joined;
+    addChunk(joined, afterFirstByte.substr(0, kMaxTextBytes));
+    return blocksFromLines(joined.text);
+}
+
+ReplayBlocks readReplayBlocks(const std::string& path) {
+    ReplayBlocks blocks;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return blocks; // Unreadable
+
+    std::vector<char> buffer(kReadChunk);
+    size_t got = std::fread(buffer.data(), 1, buffer.size(), file);
+    if (got == 0 && std::ferror(file)) {
+        // Opened but not readable (a folder, a device error): no row.
+        std::fclose(file);
+        return blocks;
+    }
+    if (got == 0 || static_cast<unsigned char>(buffer[0]) != kReplayFirstByte) {
+        std::fclose(file);
+        blocks.kind = ReplayKind::NotReplay;
+        return blocks;
+    }
+
+    TenLines joined;
+    size_t total = got - 1;
+    bool complete = addChunk(joined, std::string_view(buffer.data() + 1, got - 1));
+    while (!complete && total < kMaxTextBytes) {
+        got = std::fread(buffer.data(), 1, std::min(buffer.size(), kMaxTextBytes - total), file);
+        if (got == 0)
+            break;
+        total += got;
+        complete = addChunk(joined, std::string_view(buffer.data(), got));
+    }
+    std::fclose(file);
+    return blocksFromLines(joined.text);
+}
+
+ReplaySummary readReplaySummary(const std::string& path, ReplayContext& context) {
+    ReplaySummary summary;
+    ReplayBlocks blocks = readReplayBlocks(path);
+    summary.kind = blocks.kind;
+    if (blocks.kind == ReplayKind::Unreadable)
+        return summary;
+
+    auto& col = summary.record.columns;
+    col[ColFilePath] = path;
+    if (blocks.kind == ReplayKind::NotReplay) {
+        col[ColDateTime] = message(context, 7);
+        return summary;
+    }
+
+    KeyFileCache localCache;
+    KeyFileCache& cache = context.cache ? *context.cache : localCache;
+    const JsonValue& s = *blocks.summary;
+    col[ColDateTime] = jsonMember(s, "dateTime").text;
+    col[ColPlayerName] = jsonMember(s, "playerName").text;
+
+    const std::string& playerVehicle = jsonMember(s, "playerVehicle").text;
+    const size_t dash = playerVehicle.find('-');
+    const std::string nation =
+        dash == std::string::npos ? std::string() : playerVehicle.substr(0, dash);
+    const std::string vehicle = removeAll(playerVehicle, nation + "-");
+    std::string battleType = jsonMember(s, "gameplayType").text;
+    if (battleType.empty())
+        battleType = jsonMember(s, "gameplayID").text;
+
+    const std::string& language = context.languagePath;
+    col[ColMapTitle] = displayName(cache, language, "mapnames", jsonMember(s, "mapName").text);
+    const std::string battleTitle = displayName(cache, language, "gameplayIDs", battleType);
+    col[ColNationTitle] = displayName(cache, language, "nations", nation);
+    col[ColVehicleTitle] = displayName(cache, language, "vehicles", vehicle);
+
+    if (blocks.kind == ReplayKind::Unfinished) {
+        const std::string placeholder = message(context, 6);
+        for (int c : {ColDuration, ColResultText, ColAliveMark, ColFrags, ColXpText})
+            col[c] = placeholder;
+        return summary;
+    }
+    col[ColBattleType] = battleTitle;
+    fillResults(summary.record, s, *blocks.results, vehicle, context, cache);
+    return summary;
+}
