@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QItemSelection>
 #include <QScrollBar>
@@ -25,33 +26,48 @@ ColumnTitles columnTitles(const LanguageTable& texts) {
     return titles;
 }
 
-// Paints a selected row as unselected while its view lacks the focus, for the
-// list that shows its selection only when focused; the other list keeps the
-// active highlight colours then.
-class SelectionDelegate : public QStyledItemDelegate {
+// The favourites list shows its selection only while it has the focus. The
+// view paints a selected row's panel in the highlight colour, so that colour
+// goes transparent while the focus is elsewhere; the delegate then paints the
+// cells as unselected, which keeps the background of Unfinished rows.
+class UnfocusedSelectionHider : public QStyledItemDelegate {
 public:
-    SelectionDelegate(bool selectionAlwaysShown, QObject* parent)
-        : QStyledItemDelegate(parent)
-        , m_selectionAlwaysShown(selectionAlwaysShown) {}
+    explicit UnfocusedSelectionHider(QTableView* view)
+        : QStyledItemDelegate(view)
+        , m_view(view)
+        , m_focused(view->palette()) {
+        m_unfocused = m_focused;
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            m_unfocused.setColor(group, QPalette::Highlight, Qt::transparent);
+            m_unfocused.setColor(group, QPalette::HighlightedText,
+                                 m_focused.color(group, QPalette::Text));
+        }
+        view->setPalette(m_unfocused);
+        view->installEventFilter(this);
+    }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // The base class filters editors; the view is none of them.
+        if (watched != m_view)
+            return QStyledItemDelegate::eventFilter(watched, event);
+        if (event->type() == QEvent::FocusIn)
+            m_view->setPalette(m_focused);
+        else if (event->type() == QEvent::FocusOut)
+            m_view->setPalette(m_unfocused);
+        return false;
+    }
+
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
         QStyledItemDelegate::initStyleOption(option, index);
-        if (option->widget == nullptr || option->widget->hasFocus())
-            return;
-        if (m_selectionAlwaysShown) {
-            QPalette& palette = option->palette;
-            palette.setColor(QPalette::Inactive, QPalette::Highlight,
-                             palette.color(QPalette::Active, QPalette::Highlight));
-            palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                             palette.color(QPalette::Active, QPalette::HighlightedText));
-        } else {
+        if (!m_view->hasFocus())
             option->state &= ~QStyle::State_Selected;
-        }
     }
 
 private:
-    bool m_selectionAlwaysShown;
+    QTableView* m_view;
+    QPalette m_focused;
+    QPalette m_unfocused;
 };
 
 } // namespace
@@ -121,7 +137,17 @@ CatalogueList::CatalogueList(CatalogueKind kind, const LanguageTable& texts, QWi
     m_impl->header = header;
     view->setHorizontalHeader(header);
     view->setModel(m_impl->model);
-    view->setItemDelegate(new SelectionDelegate(kind == CatalogueKind::Replays, view));
+    if (kind == CatalogueKind::Replays) {
+        // The selection stays as visible as in the active window when the focus leaves.
+        QPalette palette = view->palette();
+        palette.setColor(QPalette::Inactive, QPalette::Highlight,
+                         palette.color(QPalette::Active, QPalette::Highlight));
+        palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                         palette.color(QPalette::Active, QPalette::HighlightedText));
+        view->setPalette(palette);
+    } else {
+        view->setItemDelegate(new UnfocusedSelectionHider(view));
+    }
 
     view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -61,7 +61,12 @@ std::vector<int> stableSortOrder(const std::vector<CatalogueRow>& rows, int colu
     case SortType::DayFirstDate:
         return orderByKeys<std::string>(
             rows, column, descending,
-            [](const std::string& c) { return foldLatin(dayFirstDateKey(c)); },
+            [](const std::string& c) {
+                std::string key = dayFirstDateKey(c);
+                for (char& ch : key)
+                    ch = foldLatin(ch);
+                return key;
+            },
             std::less<std::string>());
     case SortType::Text:
         break;
