@@ -300,6 +300,7 @@ void MainWindow::scanAndShow() {
     rescan(CatalogueKind::Replays);
     rescan(CatalogueKind::Favourites);
     updateStatusBar();
+    m_replaysTab.list->view()->setFocus();
     show();
 }
 
@@ -399,6 +400,7 @@ bool MainWindow::openCard(CatalogueKind which, int row) {
     m_card = card;
     connect(card, &CardWindow::closed, this, &MainWindow::onCardClosed);
     setEnabled(false);
+    card->move(geometry().center() - card->rect().center());
     card->show();
     card->activateWindow();
     return true;

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,12 +41,16 @@ std::string vehicleCodeOf(const JsonValue& summary) {
 }
 
 // The figures the card shows, by catalogue column; their captions are the
-// column headers (text 17 + column).
+// column headers.
 constexpr RecordColumn kShownColumns[] = {
     ColDateTime,   ColBattleType, ColMapTitle,    ColPlayerName, ColNationTitle, ColVehicleTitle,
     ColResultText, ColDuration,   ColFrags,       ColXpText,     ColCredits,     ColRepair,
     ColAmmoCost,   ColNetCredits, ColDamageDealt, ColShots,      ColHits,        ColKillerName,
 };
+
+int headerText(int column) {
+    return column == ColBattleType ? 87 : 17 + column;
+}
 
 } // namespace
 
@@ -78,16 +83,18 @@ CardWindow* CardWindow::create(const std::string& path, ReplayContext& context, 
     for (RecordColumn column : kShownColumns) {
         auto* value = new QLabel(ui(summary.record.columns[column]));
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        form->addRow(ui(texts.text(17 + column)), value);
+        form->addRow(ui(texts.text(headerText(column))), value);
     }
     card->m_price = new QLineEdit(ui(readShellPrice(context.settingsPath, card->m_vehicleCode)));
     card->m_price->setObjectName(QStringLiteral("priceLineEdit"));
     card->m_price->setToolTip(ui(texts.text(118)));
     card->m_price->setMaxLength(12);
-    form->addRow(ui(texts.text(118)), card->m_price);
+    form->addRow(ui(texts.text(100)), card->m_price);
 
+    auto* figures = new QGroupBox(ui(texts.text(95)));
+    figures->setLayout(form);
     auto* layout = new QVBoxLayout(card);
-    layout->addLayout(form);
+    layout->addWidget(figures);
     card->resize(420, card->sizeHint().height());
     return card;
 }

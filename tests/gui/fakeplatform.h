@@ -1,0 +1,89 @@
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QAction>
+#include <QMenu>
+#include <QString>
+#include <QStringList>
+
+#include "platform/platform.h"
+
+// Answers dialogs from queues and records what the program showed and opened.
+// An empty queue answers like a cancelled dialog (nothing, or No).
+class FakePlatform : public Platform {
+public:
+    struct Message {
+        Icon icon;
+        QString title;
+        QString text;
+        bool question;
+    };
+
+    std::deque<std::optional<std::string>> nextFolders;
+    std::deque<std::optional<std::string>> nextSaveFiles;
+    std::deque<bool> nextAnswers;
+    QString nextMenuChoice; // text of the item to pick, in any submenu
+
+    std::vector<Message> messages;
+    std::vector<QString> dialogTitles;
+    std::vector<std::string> openedFiles;
+    std::vector<std::string> openedUrls;
+    std::vector<QStringList> menus; // each shown menu: "submenu/item" entries
+
+    std::optional<std::string> chooseFolder(QWidget*, const QString& title) override {
+        dialogTitles.push_back(title);
+        return take(nextFolders);
+    }
+    std::optional<std::string> chooseSaveFile(QWidget*, const QString& title,
+                                              const QString&) override {
+        dialogTitles.push_back(title);
+        return take(nextSaveFiles);
+    }
+    void showMessage(QWidget*, Icon icon, const QString& title, const QString& text) override {
+        messages.push_back({icon, title, text, false});
+    }
+    bool askYesNo(QWidget*, Icon icon, const QString& title, const QString& text) override {
+        messages.push_back({icon, title, text, true});
+        if (nextAnswers.empty())
+            return false;
+        const bool answer = nextAnswers.front();
+        nextAnswers.pop_front();
+        return answer;
+    }
+    QAction* execMenu(QMenu& menu, const QPoint&) override {
+        QStringList entries;
+        QAction* chosen = nullptr;
+        for (QAction* action : menu.actions()) {
+            if (!action->menu())
+                continue;
+            for (QAction* item : action->menu()->actions()) {
+                entries << action->text() + QStringLiteral("/") + item->text();
+                if (item->text() == nextMenuChoice)
+                    chosen = item;
+            }
+        }
+        menus.push_back(entries);
+        return chosen;
+    }
+    bool openFile(const std::string& path) override {
+        openedFiles.push_back(path);
+        return true;
+    }
+    bool openUrl(const std::string& url) override {
+        openedUrls.push_back(url);
+        return true;
+    }
+
+private:
+    static std::optional<std::string> take(std::deque<std::optional<std::string>>& queue) {
+        if (queue.empty())
+            return std::nullopt;
+        std::optional<std::string> answer = queue.front();
+        queue.pop_front();
+        return answer;
+    }
+};

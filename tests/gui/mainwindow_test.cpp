@@ -1,0 +1,754 @@
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include "app/cataloguelist.h"
+#include "app/charset.h"
+#include "app/fileactions.h"
+#include "app/keyfile.h"
+#include "app/mainwindow.h"
+#include "app/settings.h"
+#include "app/sorttypes.h"
+#include "card/cardwindow.h"
+#include "cli/demo.h"
+#include "tests/gui/fakeplatform.h"
+#include "tests/gui/localserver.h"
+
+namespace {
+
+constexpr CatalogueKind kReplays = CatalogueKind::Replays;
+constexpr CatalogueKind kFavourites = CatalogueKind::Favourites;
+
+// A port on which nothing listens, so the version check never leaves the machine.
+constexpr char kClosedHost[] = "127.0.0.1:1";
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+bool exists(const std::string& path) {
+    return QFile::exists(QString::fromStdString(path));
+}
+
+QString english(int n) {
+    static const LanguageTable table = loadLanguageTable(VV_SOURCE_DIR "/lang/eng.lng");
+    return QString::fromStdString(cp1251ToUtf8(table.text(n)));
+}
+
+std::vector<std::string> paths(const CatalogueList& list) {
+    std::vector<std::string> result;
+    for (int row = 0; row < list.rowCount(); ++row)
+        result.push_back(list.row(row).record.columns[ColFilePath]);
+    return result;
+}
+
+int rowOfKind(const CatalogueList& list, ReplayKind kind) {
+    for (int row = 0; row < list.rowCount(); ++row)
+        if (list.row(row).kind == kind)
+            return row;
+    return -1;
+}
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void firstStartWithoutSettings();
+    void startOverDemoFolders();
+    void controlsCarryTheirTexts();
+    void resizeMovesOnlyPanelAndLists();
+    void restartKeepsLayout();
+    void damagedColumnOrderIsIgnored();
+    void chooseFolder_data();
+    void chooseFolder();
+    void refreshPicksUpNewReplays();
+    void deleteRemovesSelectedRowsAndFiles();
+    void moveReplacesAndRescans();
+    void moveWithUnsetFolderChangesNothing();
+    void exportAsksAndOpens_data();
+    void exportAsksAndOpens();
+    void exportFailureIsReported();
+    void doubleClickLaunches();
+    void rightClickMenu();
+    void upload_data();
+    void upload();
+    void f3OpensOneCard();
+    void cardThatCannotShowRearmsKey();
+    void cardClosingStoresPrice_data();
+    void cardClosingStoresPrice();
+    void newerVersionMarksAboutButton();
+
+private:
+    // Language file, both folders with demo replays, closed online hosts.
+    void prepare(int replays = 12, int favourites = 4, const char* uploadHost = kClosedHost);
+    std::unique_ptr<MainWindow> start();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::string m_work;
+    std::string m_replays;
+    std::string m_favourites;
+    FakePlatform m_platform;
+};
+
+void MainWindowTest::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    m_work = m_dir->path().toStdString() + "/";
+    m_replays = m_work + "replays/";
+    m_favourites = m_work + "favourites/";
+    m_platform = FakePlatform();
+}
+
+void MainWindowTest::cleanup() {
+    QDir::setCurrent(QDir::tempPath());
+    m_dir.reset();
+}
+
+void MainWindowTest::prepare(int replays, int favourites, const char* uploadHost) {
+    QVERIFY(QFile::copy(QStringLiteral(VV_SOURCE_DIR "/lang/eng.lng"), QStringLiteral("eng.lng")));
+    QVERIFY(writeDemoFolder(m_replays, replays, 1).ok);
+    QVERIFY(writeDemoFolder(m_favourites, favourites, 2).ok);
+    writeFile(kSettingsFile, "[filepath]\r\nLang = eng.lng\r\npath_repl = " + m_replays +
+                                 "\r\npath_izbr = " + m_favourites +
+                                 "\r\n[online]\r\nVersionHost = " + kClosedHost +
+                                 "\r\nUploadHost = " + uploadHost + "\r\n");
+}
+
+std::unique_ptr<MainWindow> MainWindowTest::start() {
+    auto window = std::make_unique<MainWindow>(m_platform);
+    window->scanAndShow();
+    return window;
+}
+
+void MainWindowTest::firstStartWithoutSettings() {
+    auto window = start();
+    QVERIFY(exists(kSettingsFile));
+    QCOMPARE(window->windowTitle(), QStringLiteral("Vovudar Eviriru v.0.1.0 For Ironvale Clash"));
+    QCOMPARE(window->findChild<QLineEdit*>(QStringLiteral("replaysFolderLineEdit"))->text(),
+             QStringLiteral("n/a"));
+    QCOMPARE(window->findChild<QLineEdit*>(QStringLiteral("favouritesFolderLineEdit"))->text(),
+             QStringLiteral("n/a"));
+    auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("catalogueTabWidget"));
+    QCOMPARE(tabs->tabText(0), QStringLiteral("n/a"));
+    QCOMPARE(window->list(kReplays).rowCount(), 0);
+    QCOMPARE(window->list(kFavourites).rowCount(), 0);
+    QCOMPARE(window->findChild<QLabel*>(QStringLiteral("replaysCountLabel"))->text(),
+             QStringLiteral("n/a0"));
+    QCOMPARE(window->pos(), QPoint(100, 80));
+    QCOMPARE(window->size(), QSize(880, 625));
+    for (int column = 0; column < kCatalogueColumns; ++column) {
+        QCOMPARE(window->list(kReplays).columnWidth(column), 100);
+        QCOMPARE(window->list(kFavourites).columnWidth(column), 100);
+    }
+    QVERIFY(m_platform.messages.empty());
+}
+
+void MainWindowTest::startOverDemoFolders() {
+    prepare(15, 5);
+    auto window = start();
+    QVERIFY(window->isVisible());
+    CatalogueList& replays = window->list(kReplays);
+    QCOMPARE(replays.rowCount(), 15);
+    QCOMPARE(window->list(kFavourites).rowCount(), 5);
+    QCOMPARE(window->findChild<QLabel*>(QStringLiteral("replaysCountLabel"))->text(),
+             english(75) + QStringLiteral("15"));
+    QCOMPARE(window->findChild<QLabel*>(QStringLiteral("favouritesCountLabel"))->text(),
+             english(76) + QStringLiteral("5"));
+    for (int row = 1; row < replays.rowCount(); ++row)
+        QVERIFY(compareDayFirstDate(replays.row(row - 1).record.columns[ColDateTime],
+                                    replays.row(row).record.columns[ColDateTime]) >= 0);
+    QCOMPARE(window->findChild<QLineEdit*>(QStringLiteral("replaysFolderLineEdit"))->text(),
+             QString::fromStdString(m_replays));
+}
+
+void MainWindowTest::controlsCarryTheirTexts() {
+    prepare(1, 1);
+    auto window = start();
+    const std::vector<std::pair<const char*, int>> tooltips = {
+        {"replaysFolderLineEdit", 8},
+        {"chooseReplaysFolderButton", 1},
+        {"favouritesFolderLineEdit", 9},
+        {"chooseFavouritesFolderButton", 2},
+        {"refreshButton", 10},
+        {"settingsButton", 85},
+        {"aboutButton", 86},
+        {"replaysExportButton", 12},
+        {"replaysCardButton", 13},
+        {"replaysDeleteButton", 14},
+        {"toFavouritesButton", 15},
+        {"replaysFilterButton", 16},
+        {"favouritesExportButton", 51},
+        {"favouritesCardButton", 52},
+        {"favouritesDeleteButton", 53},
+        {"toReplaysButton", 54},
+        {"favouritesFilterButton", 16},
+    };
+    for (const auto& [name, text] : tooltips) {
+        auto* widget = window->findChild<QWidget*>(QLatin1String(name));
+        QVERIFY2(widget, name);
+        QVERIFY2(widget->toolTip() == english(text), name);
+    }
+    auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("catalogueTabWidget"));
+    QCOMPARE(tabs->tabText(0), english(11));
+    QCOMPARE(tabs->tabText(1), english(50));
+    QVERIFY(!tabs->tabIcon(0).isNull());
+    QVERIFY(!tabs->tabIcon(1).isNull());
+    auto* hint = window->findChild<QLabel*>(QStringLiteral("replaysHintLabel"));
+    QCOMPARE(hint->text(), english(17));
+    QCOMPARE(hint->palette().color(QPalette::WindowText), QColor(94, 163, 255));
+    // Every button shows its picture, decoded at start.
+    for (const auto& [name, text] : tooltips)
+        if (auto* button = window->findChild<QToolButton*>(QLatin1String(name)))
+            QVERIFY2(!button->icon().isNull(), name);
+
+    // The filter toggle stays pressed while the list's filter bar is on.
+    auto* filter = window->findChild<QToolButton*>(QStringLiteral("favouritesFilterButton"));
+    filter->click();
+    QVERIFY(filter->isChecked());
+    QVERIFY(window->list(kFavourites).isFilterOn());
+    QVERIFY(!window->list(kReplays).isFilterOn());
+    filter->click();
+    QVERIFY(!window->list(kFavourites).isFilterOn());
+}
+
+void MainWindowTest::resizeMovesOnlyPanelAndLists() {
+    auto window = start();
+    auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("catalogueTabWidget"));
+    QCOMPARE(tabs->geometry().topLeft(), QPoint(10, 35));
+    QCOMPARE(tabs->width(), 860);
+    const struct {
+        const char* name;
+        QRect geometry;
+    } fixed[] = {
+        {"replaysFolderLineEdit", QRect(10, 10, 320, 20)},
+        {"chooseReplaysFolderButton", QRect(335, 8, 25, 25)},
+        {"favouritesFolderLineEdit", QRect(420, 10, 300, 20)},
+        {"chooseFavouritesFolderButton", QRect(725, 8, 25, 25)},
+        {"refreshButton", QRect(760, 2, 32, 32)},
+        {"settingsButton", QRect(802, 2, 32, 32)},
+        {"aboutButton", QRect(838, 2, 32, 32)},
+        {"replaysExportButton", QRect(10, 5, 32, 32)},
+        {"replaysCardButton", QRect(47, 5, 32, 32)},
+        {"replaysDeleteButton", QRect(109, 5, 32, 32)},
+        {"toFavouritesButton", QRect(171, 5, 32, 32)},
+        {"replaysFilterButton", QRect(233, 5, 32, 32)},
+        {"replaysHintLabel", QRect(300, 20, 400, 20)},
+    };
+    CatalogueList& list = window->list(kReplays);
+    const QRect tabsBefore = tabs->geometry();
+    const QRect listBefore = list.geometry();
+    QCOMPARE(listBefore.topLeft(), QPoint(5, 40));
+
+    window->resize(1080, 725);
+    QCOMPARE(tabs->geometry(), tabsBefore.adjusted(0, 0, 200, 100));
+    QCOMPARE(list.geometry(), listBefore.adjusted(0, 0, 200, 100));
+    for (const auto& control : fixed)
+        QCOMPARE(window->findChild<QWidget*>(QLatin1String(control.name))->geometry(),
+                 control.geometry);
+    window->resize(700, 500);
+    QCOMPARE(tabs->geometry(), tabsBefore.adjusted(0, 0, -180, -125));
+}
+
+void MainWindowTest::restartKeepsLayout() {
+    prepare(3, 2);
+    ColumnOrder order;
+    for (int i = 0; i < kCatalogueColumns; ++i)
+        order[static_cast<size_t>(i)] = i;
+    {
+        auto window = start();
+        // An untouched order is written back as 0 to 33.
+        window->close();
+        const std::string bytes = readFile(kColumnOrderFile);
+        QCOMPARE(bytes.size(), size_t(136));
+        QCOMPARE(readColumnOrder(kColumnOrderFile).value(), order);
+    }
+    std::swap(order[1], order[4]);
+    std::swap(order[10], order[30]);
+    {
+        auto window = start();
+        window->move(40, 50);
+        window->resize(900, 700);
+        window->list(kReplays).setColumnWidth(3, 0);
+        window->list(kReplays).setColumnWidth(7, 155);
+        window->list(kReplays).setColumnOrder(order);
+        // The favourites list's own changes are not kept.
+        window->list(kFavourites).setColumnWidth(8, 20);
+        window->close();
+    }
+    auto window = start();
+    QCOMPARE(window->pos(), QPoint(40, 50));
+    QCOMPARE(window->size(), QSize(900, 700));
+    for (CatalogueKind kind : {kReplays, kFavourites}) {
+        CatalogueList& list = window->list(kind);
+        QCOMPARE(list.columnWidth(3), 0);
+        QCOMPARE(list.columnWidth(7), 155);
+        QCOMPARE(list.columnWidth(8), 100);
+        QCOMPARE(list.columnOrder(), order);
+    }
+}
+
+void MainWindowTest::damagedColumnOrderIsIgnored() {
+    writeFile(kColumnOrderFile, std::string(40, '\0')); // short: the rest reads as 0
+    auto window = start();
+    ColumnOrder identity;
+    for (int i = 0; i < kCatalogueColumns; ++i)
+        identity[static_cast<size_t>(i)] = i;
+    QCOMPARE(window->list(kReplays).columnOrder(), identity);
+}
+
+void MainWindowTest::chooseFolder_data() {
+    QTest::addColumn<int>("which");
+    QTest::addColumn<QString>("answer"); // "-" cancels; relative to the work folder otherwise
+    QTest::addColumn<int>("message");    // 0 when the folder is taken
+    QTest::newRow("cancelled") << 0 << "-" << 114;
+    QTest::newRow("relative path") << 0 << "rel/" << 114;
+    QTest::newRow("favourites inside replays") << 1 << "replays/sub/" << 113;
+    QTest::newRow("replays inside favourites") << 0 << "favourites/deeper/" << 113;
+    QTest::newRow("the same folder") << 1 << "replays/" << 113;
+    QTest::newRow("a name that merely begins alike") << 1 << "replays-old/" << 0;
+    QTest::newRow("new replays folder") << 0 << "other/" << 0;
+}
+
+void MainWindowTest::chooseFolder() {
+    QFETCH(int, which);
+    QFETCH(QString, answer);
+    QFETCH(int, message);
+    prepare(3, 2);
+    QVERIFY(writeDemoFolder(m_work + "replays-old/", 6, 3).ok);
+    QVERIFY(writeDemoFolder(m_work + "other/", 7, 4).ok);
+    const CatalogueKind kind = which == 0 ? kReplays : kFavourites;
+    auto window = start();
+    const std::string before = window->folder(kind);
+    const int rowsBefore = window->list(kind).rowCount();
+    const std::string settingsBefore = readFile(kSettingsFile);
+    if (answer == QStringLiteral("-"))
+        m_platform.nextFolders.push_back(std::nullopt);
+    else if (answer.startsWith(QStringLiteral("rel")))
+        m_platform.nextFolders.push_back(answer.toStdString());
+    else
+        m_platform.nextFolders.push_back(m_work + answer.toStdString());
+
+    window
+        ->findChild<QToolButton*>(which == 0 ? QStringLiteral("chooseReplaysFolderButton")
+                                             : QStringLiteral("chooseFavouritesFolderButton"))
+        ->click();
+    QCOMPARE(m_platform.dialogTitles.back(), english(which == 0 ? 1 : 2));
+    if (message != 0) {
+        QCOMPARE(m_platform.messages.size(), size_t(1));
+        QCOMPARE(m_platform.messages[0].title, english(78));
+        QCOMPARE(m_platform.messages[0].text, english(message));
+        QCOMPARE(window->folder(kind), before);
+        QCOMPARE(window->list(kind).rowCount(), rowsBefore);
+        QCOMPARE(readFile(kSettingsFile), settingsBefore);
+        return;
+    }
+    QVERIFY(m_platform.messages.empty());
+    const std::string chosen = m_work + answer.toStdString();
+    QCOMPARE(window->folder(kind), chosen);
+    const int expectedRows = answer.startsWith(QStringLiteral("other")) ? 7 : 6;
+    QCOMPARE(window->list(kind).rowCount(), expectedRows);
+    KeyFile settings;
+    QVERIFY(keyFileOpen(settings, kSettingsFile));
+    QCOMPARE(keyFileLookup(settings, "filepath", which == 0 ? "path_repl" : "path_izbr", ""),
+             chosen);
+    QVERIFY(window
+                ->findChild<QLabel*>(which == 0 ? QStringLiteral("replaysCountLabel")
+                                                : QStringLiteral("favouritesCountLabel"))
+                ->text()
+                .endsWith(QString::number(expectedRows)));
+}
+
+void MainWindowTest::refreshPicksUpNewReplays() {
+    prepare(4, 2);
+    auto window = start();
+    QVERIFY(writeDemoFolder(m_replays + "later/", 3, 9).ok);
+    window->findChild<QToolButton*>(QStringLiteral("refreshButton"))->click();
+    QCOMPARE(window->list(kReplays).rowCount(), 7);
+    QCOMPARE(window->findChild<QLabel*>(QStringLiteral("replaysCountLabel"))->text(),
+             english(75) + QStringLiteral("7"));
+}
+
+void MainWindowTest::deleteRemovesSelectedRowsAndFiles() {
+    prepare(8, 1);
+    auto window = start();
+    CatalogueList& list = window->list(kReplays);
+    const std::vector<std::string> before = paths(list);
+    // A file that cannot be deleted (a folder stands in its place) keeps its row.
+    QVERIFY(QFile::remove(QString::fromStdString(before[5])));
+    QVERIFY(QDir().mkpath(QString::fromStdString(before[5] + "/x")));
+    list.selectRows({1, 2, 5, 6});
+    window->findChild<QToolButton*>(QStringLiteral("replaysDeleteButton"))->click();
+
+    const std::vector<std::string> expected = {before[0], before[3], before[4], before[5],
+                                               before[7]};
+    QCOMPARE(paths(list), expected);
+    for (int gone : {1, 2, 6})
+        QVERIFY(!exists(before[static_cast<size_t>(gone)]));
+    QVERIFY(exists(before[0]) && exists(before[3]));
+    QCOMPARE(window->findChild<QLabel*>(QStringLiteral("replaysCountLabel"))->text(),
+             english(75) + QStringLiteral("5"));
+    QVERIFY(m_platform.messages.empty());
+}
+
+void MainWindowTest::moveReplacesAndRescans() {
+    prepare(6, 2);
+    auto window = start();
+    CatalogueList& replays = window->list(kReplays);
+    const std::vector<std::string> before = paths(replays);
+    const std::string name = before[2].substr(before[2].rfind('/') + 1);
+    const std::string content = readFile(before[2]);
+    writeFile(m_favourites + name, "an older file of the same name");
+
+    replays.selectRows({2, 4});
+    window->findChild<QToolButton*>(QStringLiteral("toFavouritesButton"))->click();
+
+    QVERIFY(m_platform.messages.empty());
+    QCOMPARE(replays.rowCount(), 4);
+    QVERIFY(!exists(before[2]) && !exists(before[4]));
+    QCOMPARE(readFile(m_favourites + name), content);
+    CatalogueList& favourites = window->list(kFavourites);
+    QCOMPARE(favourites.rowCount(), 4); // 2 + 2 moved; the replaced file is one of them
+    const std::vector<std::string> now = paths(favourites);
+    QVERIFY(std::find(now.begin(), now.end(), m_favourites + name) != now.end());
+    for (int row = 1; row < favourites.rowCount(); ++row)
+        QVERIFY(compareDayFirstDate(favourites.row(row - 1).record.columns[ColDateTime],
+                                    favourites.row(row).record.columns[ColDateTime]) >= 0);
+    QCOMPARE(window->findChild<QLabel*>(QStringLiteral("replaysCountLabel"))->text(),
+             english(75) + QStringLiteral("4"));
+    QCOMPARE(window->findChild<QLabel*>(QStringLiteral("favouritesCountLabel"))->text(),
+             english(76) + QStringLiteral("4"));
+
+    // Back again, with a file that cannot be copied: text 79, its row stays.
+    favourites.selectRows({0, 1});
+    const std::string blocked = favourites.row(0).record.columns[ColFilePath];
+    const std::string blockedName = blocked.substr(blocked.rfind('/') + 1);
+    QVERIFY(QDir().mkpath(QString::fromStdString(m_replays + blockedName + "/x")));
+    window->findChild<QToolButton*>(QStringLiteral("toReplaysButton"))->click();
+    QCOMPARE(m_platform.messages.size(), size_t(1));
+    QCOMPARE(m_platform.messages[0].text, english(79));
+    QCOMPARE(favourites.rowCount(), 3);
+    QCOMPARE(favourites.row(0).record.columns[ColFilePath], blocked);
+    QVERIFY(exists(blocked));
+    QCOMPARE(replays.rowCount(), 5);
+}
+
+void MainWindowTest::moveWithUnsetFolderChangesNothing() {
+    prepare(3, 1);
+    writeFile(kSettingsFile, "[filepath]\r\nLang = eng.lng\r\npath_repl = " + m_replays +
+                                 "\r\n[online]\r\nVersionHost = " + kClosedHost + "\r\n");
+    auto window = start();
+    const std::vector<std::string> before = paths(window->list(kReplays));
+    window->list(kReplays).selectRows({0, 1});
+    window->findChild<QToolButton*>(QStringLiteral("toFavouritesButton"))->click();
+    QCOMPARE(m_platform.messages.size(), size_t(1));
+    QCOMPARE(m_platform.messages[0].title, english(78));
+    QCOMPARE(m_platform.messages[0].text, english(80));
+    QCOMPARE(paths(window->list(kReplays)), before);
+    for (const std::string& path : before)
+        QVERIFY(exists(path));
+}
+
+void MainWindowTest::exportAsksAndOpens_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("extension added, opened on Yes") << "list"
+                                                    << "list.xls" << true;
+    QTest::newRow("lower-case xls kept, No") << "list.xls"
+                                             << "list.xls" << false;
+}
+
+void MainWindowTest::exportAsksAndOpens() {
+    QFETCH(QString, name);
+    QFETCH(QString, written);
+    QFETCH(bool, yes);
+    prepare(3, 1);
+    auto window = start();
+    // A cancelled dialog exports nothing.
+    window->findChild<QToolButton*>(QStringLiteral("favouritesExportButton"))->click();
+    QCOMPARE(m_platform.dialogTitles.back(), english(77));
+    QVERIFY(m_platform.messages.empty());
+
+    m_platform.nextSaveFiles.push_back(m_work + name.toStdString());
+    m_platform.nextAnswers.push_back(yes);
+    window->findChild<QToolButton*>(QStringLiteral("replaysExportButton"))->click();
+    const std::string path = m_work + written.toStdString();
+    QVERIFY(exists(path));
+    QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("*.xls")}).size(), 1);
+    QCOMPARE(m_platform.messages.size(), size_t(1));
+    const FakePlatform::Message& question = m_platform.messages[0];
+    QVERIFY(question.question);
+    QCOMPARE(question.icon, Platform::Icon::None);
+    QCOMPARE(question.title, QStringLiteral("Excel Writer"));
+    QCOMPARE(question.text, english(84) + QString::fromStdString(path) + english(84));
+    QCOMPARE(m_platform.openedFiles.size(), size_t(yes ? 1 : 0));
+    if (yes)
+        QCOMPARE(m_platform.openedFiles[0], path);
+}
+
+void MainWindowTest::exportFailureIsReported() {
+    prepare(2, 1);
+    auto window = start();
+    const std::string path = m_work + "missing-folder/list.xls";
+    m_platform.nextSaveFiles.push_back(path);
+    m_platform.nextAnswers.push_back(true);
+    window->findChild<QToolButton*>(QStringLiteral("replaysExportButton"))->click();
+    QCOMPARE(m_platform.messages.size(), size_t(1));
+    QVERIFY(!m_platform.messages[0].question);
+    QCOMPARE(m_platform.messages[0].title, english(78));
+    QCOMPARE(m_platform.messages[0].text, english(119) + QString::fromStdString(path));
+    QVERIFY(m_platform.openedFiles.empty());
+}
+
+void MainWindowTest::doubleClickLaunches() {
+    prepare(3, 1);
+    auto window = start();
+    CatalogueList& list = window->list(kReplays);
+    emit list.rowActivated(0); // nothing selected: no current row
+    QVERIFY(m_platform.openedFiles.empty());
+    list.selectRows({1});
+    emit list.rowActivated(1);
+    QCOMPARE(m_platform.openedFiles, std::vector<std::string>{paths(list)[1]});
+}
+
+void MainWindowTest::rightClickMenu() {
+    prepare(2, 1);
+    auto window = start();
+    CatalogueList& list = window->list(kFavourites);
+    emit list.contextMenuRequested(QPoint(10, 10));
+    QVERIFY(m_platform.menus.empty());
+    list.selectRows({0});
+    emit list.contextMenuRequested(QPoint(10, 10));
+    QCOMPARE(m_platform.menus.size(), size_t(1));
+    QCOMPARE(m_platform.menus[0], QStringList{english(88) + QStringLiteral("/ReelVault")});
+    QVERIFY(m_platform.messages.empty()); // no item chosen: nothing happens
+}
+
+void MainWindowTest::upload_data() {
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<int>("message"); // the text shown; 0 when none
+    QTest::addColumn<QString>("opened");
+    const QByteArray ok =
+        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n"
+        "{\"status\":\"ok\",\"detailCard\":\"http:\\/\\/reelvault.example\\/b\\/7\"}";
+    QTest::newRow("no password") << "" << ok << true << 115 << "";
+    QTest::newRow("ok, Yes") << "pw" << ok << true << 116 << "http://reelvault.example/b/7";
+    QTest::newRow("ok, No") << "pw" << ok << false << 116 << "";
+    QTest::newRow("ok with a local address")
+        << "pw" << QByteArray("{\"status\":\"ok\",\"detailCard\":\"file:///bin/sh\"}") << true
+        << 116 << "";
+    QTest::newRow("error") << "pw" << QByteArray("{\"status\":\"error\"}") << true << 117 << "";
+    QTest::newRow("unknown status")
+        << "pw" << QByteArray("{\"status\":\"busy\"}") << true << 0 << "";
+    QTest::newRow("service unreachable") << "pw" << QByteArray() << true << 120 << "";
+}
+
+void MainWindowTest::upload() {
+    QFETCH(QString, password);
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, yes);
+    QFETCH(int, message);
+    QFETCH(QString, opened);
+    auto server = std::make_unique<LocalServer>(reply.toStdString(), 52);
+    const std::string host = reply.isEmpty() ? std::string(kClosedHost) : server->host();
+    prepare(2, 1, host.c_str());
+    QVERIFY(writeAccount(kSettingsFile, {"tanker", password.toStdString()}));
+    auto window = start();
+    CatalogueList& list = window->list(kReplays);
+    list.selectRows({1});
+    const QString path = QString::fromStdString(paths(list)[1]);
+    m_platform.nextMenuChoice = QStringLiteral("ReelVault");
+    m_platform.nextAnswers.push_back(yes);
+    emit list.contextMenuRequested(QPoint(5, 5));
+
+    if (message == 0) {
+        QVERIFY(m_platform.messages.empty());
+    } else {
+        QCOMPARE(m_platform.messages.size(), size_t(1));
+        const FakePlatform::Message& shown = m_platform.messages[0];
+        switch (message) {
+        case 116:
+            QVERIFY(shown.question);
+            QCOMPARE(shown.title, english(109));
+            QCOMPARE(shown.text, english(109) + path + english(116));
+            break;
+        case 117:
+            QCOMPARE(shown.title, english(78));
+            QCOMPARE(shown.text, path + english(117));
+            break;
+        case 120:
+            QCOMPARE(shown.text, english(120) + path);
+            break;
+        default:
+            QCOMPARE(shown.title, english(78));
+            QCOMPARE(shown.text, english(message));
+        }
+    }
+    if (opened.isEmpty())
+        QVERIFY(m_platform.openedUrls.empty());
+    else
+        QCOMPARE(m_platform.openedUrls, std::vector<std::string>{opened.toStdString()});
+    // Without a password nothing is sent.
+    if (message == 115)
+        QVERIFY(!server->served());
+    else if (!reply.isEmpty())
+        QVERIFY(server->request().find("tanker") != std::string::npos);
+}
+
+void MainWindowTest::f3OpensOneCard() {
+    prepare(6, 1);
+    auto window = start();
+    CatalogueList& list = window->list(kReplays);
+    const int finished = rowOfKind(list, ReplayKind::Finished);
+    QVERIFY(finished >= 0);
+    auto countCards = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<CardWindow*>(w) && w->isVisible())
+                ++n;
+        return n;
+    };
+
+    // No current row: nothing.
+    QTest::keyClick(list.view(), Qt::Key_F3);
+    QCOMPARE(countCards(), 0);
+
+    list.selectRows({finished});
+    QTest::keyPress(list.view(), Qt::Key_F3);
+    QCOMPARE(countCards(), 1);
+    QVERIFY(!window->isEnabled());
+    QVERIFY(!window->isCardKeyArmed());
+    CardWindow* card = window->cardWindow();
+    QCOMPARE(card->windowTitle(), english(92));
+
+    // While the card is open, F3 opens no second card.
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_F3, Qt::NoModifier);
+    QApplication::sendEvent(list.view(), &press);
+    QCOMPARE(countCards(), 1);
+
+    QTest::keyClick(card, Qt::Key_Escape);
+    QTRY_COMPARE(countCards(), 0);
+    QVERIFY(window->isEnabled());
+    QVERIFY(window->isCardKeyArmed());
+
+    // The key still held after the card closed repeats: no new card.
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_F3, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(list.view(), &repeat);
+    QCOMPARE(countCards(), 0);
+
+    // The Card button opens one too.
+    window->findChild<QToolButton*>(QStringLiteral("replaysCardButton"))->click();
+    QCOMPARE(countCards(), 1);
+    window->cardWindow()->close();
+    QTRY_COMPARE(countCards(), 0);
+    QVERIFY(window->isEnabled());
+}
+
+void MainWindowTest::cardThatCannotShowRearmsKey() {
+    prepare(3, 1);
+    DemoBattle junk;
+    junk.kind = DemoKind::NotReplay;
+    junk.notReplayStyle = 1;
+    QVERIFY(writeDemoReplay(m_replays + "junk.krvreplay", junk));
+    auto window = start();
+    CatalogueList& list = window->list(kReplays);
+    const int notReplay = rowOfKind(list, ReplayKind::NotReplay);
+    const int finished = rowOfKind(list, ReplayKind::Finished);
+    QVERIFY(notReplay >= 0 && finished >= 0);
+
+    list.selectRows({notReplay});
+    QTest::keyClick(list.view(), Qt::Key_F3);
+    QCOMPARE(m_platform.messages.size(), size_t(1));
+    QCOMPARE(m_platform.messages[0].text, english(7));
+    QVERIFY(!window->cardWindow());
+    QVERIFY(window->isEnabled());
+    QVERIFY(window->isCardKeyArmed());
+
+    // A file that went away since the scan: text 71 and the path.
+    const std::string path = paths(list)[static_cast<size_t>(finished)];
+    QVERIFY(QFile::remove(QString::fromStdString(path)));
+    QVERIFY(!window->openCard(kReplays, finished));
+    QCOMPARE(m_platform.messages.size(), size_t(2));
+    QCOMPARE(m_platform.messages[1].text, english(71) + QString::fromStdString(path));
+    QVERIFY(window->isEnabled());
+}
+
+void MainWindowTest::cardClosingStoresPrice_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored"); // "" when nothing is stored
+    QTest::newRow("whole number") << "350"
+                                  << "350";
+    QTest::newRow("leading whole number 0") << "0.5"
+                                            << "";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("number with a tail") << "12 gold"
+                                        << "12 gold";
+}
+
+void MainWindowTest::cardClosingStoresPrice() {
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    prepare(6, 1);
+    auto window = start();
+    CatalogueList& list = window->list(kReplays);
+    const int finished = rowOfKind(list, ReplayKind::Finished);
+    QVERIFY(window->openCard(kReplays, finished));
+    CardWindow* card = window->cardWindow();
+    const std::string vehicle = card->vehicleCode();
+    QVERIFY(!vehicle.empty());
+    card->findChild<QLineEdit*>(QStringLiteral("priceLineEdit"))->setText(typed);
+    card->close();
+    QVERIFY(window->isEnabled());
+    KeyFile settings;
+    keyFileOpen(settings, kSettingsFile);
+    QCOMPARE(QString::fromStdString(keyFileLookup(settings, "cenasnaryda", vehicle, "")), stored);
+}
+
+void MainWindowTest::newerVersionMarksAboutButton() {
+    LocalServer server("HTTP/1.1 200 OK\r\nContent-Length: 19\r\nConnection: close\r\n\r\n"
+                       "{\"lastversion\": 11}");
+    prepare(1, 1);
+    writeFile(kSettingsFile, "[filepath]\r\nLang = eng.lng\r\n[online]\r\nVersionHost = " +
+                                 server.host() + "\r\n");
+    auto window = start();
+    auto* about = window->findChild<QToolButton*>(QStringLiteral("aboutButton"));
+    QCOMPARE(about->toolTip(), english(86));
+    window->startVersionCheck();
+    QTRY_COMPARE(about->toolTip(), english(81));
+    QVERIFY(server.request().rfind("GET /version.txt ", 0) == 0);
+    QCOMPARE(about->palette().color(QPalette::ButtonText), QColor(63, 191, 191));
+    QCOMPARE(about->palette().color(QPalette::Button), QColor(255, 10, 0));
+    QVERIFY(!about->icon().isNull());
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "mainwindow_test.moc"
