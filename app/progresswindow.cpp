@@ -43,10 +43,13 @@ std::vector<ReplaySummary> scanWithProgress(const std::string& folder, ReplayCon
     bar->setRange(0, countFiles(folder));
     bar->setValue(0);
 
-    if (const QWidget* active = QApplication::activeWindow())
-        window.move(active->frameGeometry().center() - QPoint(size.width() / 2, size.height() / 2));
-    else
+    if (const QWidget* active = QApplication::activeWindow()) {
+        const QRect frame = active->frameGeometry();
+        window.move(frame.x() + (frame.width() - size.width()) / 2,
+                    frame.y() + (frame.height() - size.height()) / 2);
+    } else {
         window.move(332, 329);
+    }
     window.show();
     serveWindowSystem();
 

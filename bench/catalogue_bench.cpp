@@ -125,9 +125,12 @@ void BM_Fill(benchmark::State& state) {
 }
 
 // Each run sorts the other way, so no run meets rows already in order.
-void sortBench(benchmark::State& state, int column) {
+void sortBench(benchmark::State& state, int column, bool selectAll = false) {
     ShownList shown;
-    shown.list.selectRows({1, 500, 70000});
+    if (selectAll)
+        shown.list.view()->selectAll();
+    else
+        shown.list.selectRows({1, 500, 70000});
     int direction = 1;
     for (auto _ : state) {
         shown.list.sortNow(column, direction);
@@ -144,6 +147,10 @@ void BM_SortInteger(benchmark::State& state) {
 }
 void BM_SortDate(benchmark::State& state) {
     sortBench(state, ColDateTime);
+}
+// Every row selected: the selection is carried through the sort row by row.
+void BM_SortIntegerAllSelected(benchmark::State& state) {
+    sortBench(state, ColXpText, true);
 }
 
 // One rebuild from the snapshot, as after a pause in typing; runs alternate
@@ -166,6 +173,7 @@ BENCHMARK(BM_Fill)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SortText)->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(BM_SortInteger)->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(BM_SortDate)->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_SortIntegerAllSelected)->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(BM_FilterRebuild)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char** argv) {

@@ -104,6 +104,7 @@ class CatalogueListTest : public QObject {
 private slots:
     void init();
     void modelCellsTitlesAndBackground();
+    void sortKeysAgreeWithCellCompare();
     void headerSortPerType_data();
     void headerSortPerType();
     void clickDirectionAlternates();
@@ -173,6 +174,52 @@ void CatalogueListTest::modelCellsTitlesAndBackground() {
     QCOMPARE(source.cellText(0, ColPlayerName), std::string("y"));
     QCOMPARE(list.view()->model()->headerData(33, Qt::Horizontal).toString(),
              QStringLiteral("T87"));
+}
+
+void CatalogueListTest::sortKeysAgreeWithCellCompare() {
+    // Odd cells of every kind; the list's precomputed keys must order them as
+    // the core's cell comparison does, ties included.
+    const std::vector<std::string> cells{"",
+                                         "n/a",
+                                         "NaN",
+                                         "-Infinity",
+                                         "+inf",
+                                         "1e3",
+                                         "0.5",
+                                         "05.07",
+                                         "10.30",
+                                         "abc",
+                                         "ABC",
+                                         "\xC0\xE1",
+                                         "\xE0",
+                                         "1200(x2)",
+                                         "45 %",
+                                         "-30",
+                                         "2147483648",
+                                         "1.1.1",
+                                         "x",
+                                         "05.07",
+                                         "31.01.2024 23:59:59",
+                                         "01.02.2024 10:00:00",
+                                         "01.02"};
+    std::vector<CatalogueRow> rows;
+    std::vector<ReplaySummary> plain;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        ReplaySummary row = makeRow(std::to_string(i), {{ColMapTitle, cells[i]}});
+        rows.push_back(std::make_shared<const ReplaySummary>(row));
+        plain.push_back(row);
+    }
+    for (SortType type :
+         {SortType::Text, SortType::Integer, SortType::Float, SortType::DayFirstDate}) {
+        for (bool descending : {false, true}) {
+            std::vector<ReplaySummary> expected = plain;
+            sortRows(expected, ColMapTitle, type, descending);
+            const std::vector<int> order = stableSortOrder(rows, ColMapTitle, type, descending);
+            for (size_t i = 0; i < order.size(); ++i)
+                QCOMPARE(plain[static_cast<size_t>(order[i])].record.columns[ColFilePath],
+                         expected[i].record.columns[ColFilePath]);
+        }
+    }
 }
 
 void CatalogueListTest::headerSortPerType_data() {
@@ -566,6 +613,17 @@ void CatalogueListTest::scanShowsProgress() {
     clickHeader(list, ColDateTime);
     QVERIFY(compareDayFirstDate(list.row(0).record.columns[ColDateTime],
                                 list.row(list.rowCount() - 1).record.columns[ColDateTime]) <= 0);
+
+    // A later scan centres its window over the active window.
+    list.move(40, 30);
+    QApplication::setActiveWindow(&list);
+    QVERIFY(QTest::qWaitForWindowActive(&list));
+    watch.start();
+    scanWithProgress(folder, context, m_texts);
+    watch.stop();
+    const QRect frame = list.frameGeometry();
+    QCOMPARE(geometry.topLeft(),
+             frame.topLeft() + QPoint((frame.width() - 608) / 2, (frame.height() - 100) / 2));
 }
 
 QTEST_MAIN(CatalogueListTest)
