@@ -161,6 +161,10 @@ void BM_FilterRebuild(benchmark::State& state) {
     auto* header = static_cast<FilterHeader*>(shown.list.view()->horizontalHeader());
     bool narrow = true;
     for (auto _ : state) {
+        // A hidden column is sized to its content by every rebuild.
+        state.PauseTiming();
+        shown.list.setColumnWidth(ColVehicleTitle, 0);
+        state.ResumeTiming();
         emit header->filterEdited(ColXpText, narrow ? QStringLiteral("1") : QString());
         QApplication::processEvents();
         narrow = !narrow;
