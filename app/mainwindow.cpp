@@ -338,6 +338,9 @@ void MainWindow::rescan(CatalogueKind which) {
     CatalogueList& target = list(which);
     target.clear();
     target.setRows(scanWithProgress(path, m_context, m_texts));
+    // The rows come newest first; sorting again marks the date header and
+    // makes its next click sort oldest first.
+    target.sortNow(ColDateTime, -1);
 }
 
 void MainWindow::refresh() {

@@ -185,6 +185,13 @@ void MainWindowTest::startOverDemoFolders() {
                                     replays.row(row).record.columns[ColDateTime]) >= 0);
     QCOMPARE(window->findChild<QLineEdit*>(QStringLiteral("replaysFolderLineEdit"))->text(),
              QString::fromStdString(m_replays));
+
+    // A rescan leaves the date column marked as the last sorted, newest first.
+    replays.sortNow(ColMapTitle, 1);
+    window->refresh();
+    const QHeaderView* header = replays.view()->horizontalHeader();
+    QCOMPARE(header->sortIndicatorSection(), int(ColDateTime));
+    QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
 }
 
 void MainWindowTest::controlsCarryTheirTexts() {
