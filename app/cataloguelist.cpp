@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include <QEvent>
 #include <QHeaderView>
 #include <QItemSelection>
 #include <QScrollBar>
@@ -26,48 +25,58 @@ ColumnTitles columnTitles(const LanguageTable& texts) {
     return titles;
 }
 
-// The favourites list shows its selection only while it has the focus. The
-// view paints a selected row's panel in the highlight colour, so that colour
-// goes transparent while the focus is elsewhere; the delegate then paints the
-// cells as unselected, which keeps the background of Unfinished rows.
-class UnfocusedSelectionHider : public QStyledItemDelegate {
+// The replays list keeps its selection as visible as ever when the focus
+// leaves it; the favourites list shows it only while focused. The table paints
+// a selected row's panel before the delegate paints the cell, so both take
+// their colours from the options made here.
+class CatalogueView : public QTableView {
 public:
-    explicit UnfocusedSelectionHider(QTableView* view)
-        : QStyledItemDelegate(view)
-        , m_view(view)
-        , m_focused(view->palette()) {
-        m_unfocused = m_focused;
-        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-            m_unfocused.setColor(group, QPalette::Highlight, Qt::transparent);
-            m_unfocused.setColor(group, QPalette::HighlightedText,
-                                 m_focused.color(group, QPalette::Text));
-        }
-        view->setPalette(m_unfocused);
-        view->installEventFilter(this);
-    }
+    CatalogueView(bool selectionAlwaysShown, QWidget* parent)
+        : QTableView(parent)
+        , m_selectionAlwaysShown(selectionAlwaysShown) {}
+
+    bool showsSelection() const { return m_selectionAlwaysShown || hasFocus(); }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        // The base class filters editors; the view is none of them.
-        if (watched != m_view)
-            return QStyledItemDelegate::eventFilter(watched, event);
-        if (event->type() == QEvent::FocusIn)
-            m_view->setPalette(m_focused);
-        else if (event->type() == QEvent::FocusOut)
-            m_view->setPalette(m_unfocused);
-        return false;
+    void initViewItemOption(QStyleOptionViewItem* option) const override {
+        QTableView::initViewItemOption(option);
+        QPalette& palette = option->palette;
+        if (m_selectionAlwaysShown) {
+            palette.setColor(QPalette::Inactive, QPalette::Highlight,
+                             palette.color(QPalette::Active, QPalette::Highlight));
+            palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                             palette.color(QPalette::Active, QPalette::HighlightedText));
+        } else if (!hasFocus()) {
+            for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+                palette.setColor(group, QPalette::Highlight, Qt::transparent);
+        }
     }
-
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
-        QStyledItemDelegate::initStyleOption(option, index);
-        if (!m_view->hasFocus())
-            option->state &= ~QStyle::State_Selected;
+    void focusInEvent(QFocusEvent* event) override {
+        QTableView::focusInEvent(event);
+        viewport()->update();
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        QTableView::focusOutEvent(event);
+        viewport()->update();
     }
 
 private:
-    QTableView* m_view;
-    QPalette m_focused;
-    QPalette m_unfocused;
+    bool m_selectionAlwaysShown;
+};
+
+// Paints the cells of a selected row as unselected while the view hides its
+// selection, so that text colour and row background stay as they are.
+class CatalogueDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const auto* view = dynamic_cast<const CatalogueView*>(option->widget);
+        if (view != nullptr && !view->showsSelection())
+            option->state &= ~QStyle::State_Selected;
+    }
 };
 
 } // namespace
@@ -129,7 +138,7 @@ CatalogueList::CatalogueList(CatalogueKind kind, const LanguageTable& texts, QWi
     m_impl->kind = kind;
     m_impl->model = new CatalogueModel(columnTitles(texts), this);
 
-    auto* view = new QTableView(this);
+    auto* view = new CatalogueView(kind == CatalogueKind::Replays, this);
     view->setObjectName(kind == CatalogueKind::Replays ? QStringLiteral("replaysTableView")
                                                        : QStringLiteral("favouritesTableView"));
     m_impl->view = view;
@@ -137,17 +146,7 @@ CatalogueList::CatalogueList(CatalogueKind kind, const LanguageTable& texts, QWi
     m_impl->header = header;
     view->setHorizontalHeader(header);
     view->setModel(m_impl->model);
-    if (kind == CatalogueKind::Replays) {
-        // The selection stays as visible as in the active window when the focus leaves.
-        QPalette palette = view->palette();
-        palette.setColor(QPalette::Inactive, QPalette::Highlight,
-                         palette.color(QPalette::Active, QPalette::Highlight));
-        palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                         palette.color(QPalette::Active, QPalette::HighlightedText));
-        view->setPalette(palette);
-    } else {
-        view->setItemDelegate(new UnfocusedSelectionHider(view));
-    }
+    view->setItemDelegate(new CatalogueDelegate(view));
 
     view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
