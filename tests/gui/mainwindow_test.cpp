@@ -340,6 +340,8 @@ void MainWindowTest::chooseFolder_data() {
     QTest::newRow("the same folder") << 1 << "replays/" << 113;
     QTest::newRow("a name that merely begins alike") << 1 << "replays-old/" << 0;
     QTest::newRow("new replays folder") << 0 << "other/" << 0;
+    // The replays folder's text inside the new path, but not as its start.
+    QTest::newRow("the other path within, not nested") << 1 << "nest{work}replays/" << 0;
 }
 
 void MainWindowTest::chooseFolder() {
@@ -349,6 +351,9 @@ void MainWindowTest::chooseFolder() {
     prepare(3, 2);
     QVERIFY(writeDemoFolder(m_work + "replays-old/", 6, 3).ok);
     QVERIFY(writeDemoFolder(m_work + "other/", 7, 4).ok);
+    answer.replace(QStringLiteral("{work}"), QString::fromStdString(m_work));
+    if (answer.startsWith(QStringLiteral("nest")))
+        QVERIFY(writeDemoFolder(m_work + answer.toStdString(), 6, 5).ok);
     const CatalogueKind kind = which == 0 ? kReplays : kFavourites;
     auto window = start();
     const std::string before = window->folder(kind);
