@@ -13,6 +13,11 @@ namespace {
 
 const QColor kUnfinishedBackground(250, 216, 222);
 
+QString displayText(const std::string& cp1251) {
+    const std::string utf8 = cp1251ToUtf8(cp1251);
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
 template <typename Key, typename MakeKey, typename Less>
 std::vector<int> orderByKeys(const std::vector<CatalogueRow>& rows, int column, bool descending,
                              MakeKey makeKey, Less less) {
@@ -98,10 +103,8 @@ QVariant CatalogueModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
     switch (role) {
-    case Qt::DisplayRole: {
-        const std::string utf8 = cp1251ToUtf8(cell(index.row(), index.column()));
-        return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-    }
+    case Qt::DisplayRole:
+        return displayText(cell(index.row(), index.column()));
     case Qt::BackgroundRole:
         // The whole row of a battle without results.
         if (summary(index.row()).kind == ReplayKind::Unfinished)
@@ -117,8 +120,7 @@ QVariant CatalogueModel::headerData(int section, Qt::Orientation orientation, in
         return QAbstractTableModel::headerData(section, orientation, role);
     if (role != Qt::DisplayRole)
         return {};
-    const std::string utf8 = cp1251ToUtf8(title(section));
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    return displayText(title(section));
 }
 
 bool CatalogueModel::removeRows(int row, int count, const QModelIndex& parent) {

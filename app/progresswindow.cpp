@@ -5,16 +5,11 @@
 #include <QProgressBar>
 #include <QWidget>
 
-#include "app/charset.h"
+#include "app/fileactions.h"
 #include "app/language.h"
 #include "app/scan.h"
 
 namespace {
-
-QString display(const std::string& cp1251) {
-    const std::string utf8 = cp1251ToUtf8(cp1251);
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
 
 void serveWindowSystem() {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -28,10 +23,10 @@ std::vector<ReplaySummary> scanWithProgress(const std::string& folder, ReplayCon
     QWidget window(nullptr, Qt::Window | Qt::FramelessWindowHint);
     window.setObjectName(QStringLiteral("scanProgressWidget"));
     window.setAttribute(Qt::WA_ShowWithoutActivating);
-    window.setWindowTitle(display(texts.text(82)));
+    window.setWindowTitle(uiText(texts.text(82)));
     window.setFixedSize(size);
 
-    auto* folderLabel = new QLabel(display(texts.text(83) + folder), &window);
+    auto* folderLabel = new QLabel(uiText(texts.text(83) + folder), &window);
     folderLabel->setObjectName(QStringLiteral("folderLabel"));
     folderLabel->setGeometry(10, 10, 310, 20);
     auto* fileLabel = new QLabel(&window);
@@ -55,7 +50,7 @@ std::vector<ReplaySummary> scanWithProgress(const std::string& folder, ReplayCon
 
     std::vector<ReplaySummary> rows =
         scanCatalogue(folder, context, [&](int readSoFar, const std::string& path) {
-            fileLabel->setText(display(path));
+            fileLabel->setText(uiText(path));
             bar->setValue(readSoFar);
             serveWindowSystem();
         });
