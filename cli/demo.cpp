@@ -399,7 +399,7 @@ DemoBattle demoBattle(uint64_t seed, int index) {
     Rng rng{mixSeed(seed, static_cast<uint64_t>(index))};
     DemoBattle battle;
     const int kindRoll = rng.range(0, 99);
-    battle.kind = kindRoll < 4    ? DemoKind::NotReplay
+    battle.kind = kindRoll < 2    ? DemoKind::NotReplay
                   : kindRoll < 15 ? DemoKind::Unfinished
                                   : DemoKind::Finished;
     battle.notReplayStyle = rng.range(0, 2);
