@@ -1,10 +1,128 @@
 #include "replay/json.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <unordered_map>
+
+// A scan parses two documents of hundreds of nodes per replay. Allocating and
+// releasing each node on the heap cost more than reading the file, so a
+// parsed document takes its nodes from blocks of its own. Every node carries
+// a header naming its arena (none for heap nodes); a released node goes on
+// its arena's free list for reuse, and the last one frees the arena.
+struct JsonArena {
+    struct Block {
+        Block* previous;
+    };
+    Block* blocks = nullptr;
+    char* next = nullptr;
+    size_t left = 0;
+    size_t blockSize = size_t{16} << 10;
+    size_t live = 0;
+    void* freeSlots[2] = {nullptr, nullptr}; // values, member nodes
+};
+
+namespace {
+
+// The header holds the arena pointer and keeps the node aligned.
+constexpr size_t kSlotHeader =
+    std::max({sizeof(JsonArena*), alignof(JsonValue), alignof(JsonMemberNode)});
+constexpr size_t kMaxBlockSize = size_t{256} << 10;
+enum SlotKind { ValueSlot = 0, MemberSlot = 1 };
+
+size_t roundToHeader(size_t size) {
+    return (size + kSlotHeader - 1) / kSlotHeader * kSlotHeader;
+}
+
+JsonArena* arenaOf(void* slot) {
+    JsonArena* arena = nullptr;
+    std::memcpy(&arena, slot, sizeof arena);
+    return arena;
+}
+
+void* nodeIn(void* slot, JsonArena* arena) {
+    std::memcpy(slot, &arena, sizeof arena);
+    return static_cast<char*>(slot) + kSlotHeader;
+}
+
+void* arenaAllocate(JsonArena& arena, size_t size, SlotKind kind) {
+    void* slot = arena.freeSlots[kind];
+    if (slot) {
+        std::memcpy(&arena.freeSlots[kind], slot, sizeof(void*));
+    } else {
+        const size_t need = kSlotHeader + roundToHeader(size);
+        if (arena.left < need) {
+            const size_t blockSize = std::max(arena.blockSize, kSlotHeader + need);
+            auto* block = static_cast<JsonArena::Block*>(::operator new(blockSize));
+            block->previous = arena.blocks;
+            arena.blocks = block;
+            arena.next = reinterpret_cast<char*>(block) + kSlotHeader;
+            arena.left = blockSize - kSlotHeader;
+            arena.blockSize = std::min(arena.blockSize * 2, kMaxBlockSize);
+        }
+        slot = arena.next;
+        arena.next += need;
+        arena.left -= need;
+    }
+    ++arena.live;
+    return nodeIn(slot, &arena);
+}
+
+void* heapAllocate(size_t size) {
+    return nodeIn(::operator new(kSlotHeader + size), nullptr);
+}
+
+void releaseNode(void* node, SlotKind kind) {
+    if (!node)
+        return;
+    void* slot = static_cast<char*>(node) - kSlotHeader;
+    JsonArena* arena = arenaOf(slot);
+    if (!arena) {
+        ::operator delete(slot);
+        return;
+    }
+    std::memcpy(slot, &arena->freeSlots[kind], sizeof(void*));
+    arena->freeSlots[kind] = slot;
+    if (--arena->live != 0)
+        return;
+    for (JsonArena::Block* block = arena->blocks; block;) {
+        JsonArena::Block* previous = block->previous;
+        ::operator delete(block);
+        block = previous;
+    }
+    delete arena;
+}
+
+} // namespace
+
+void* JsonValue::operator new(std::size_t size) {
+    return heapAllocate(size);
+}
+void* JsonValue::operator new(std::size_t size, JsonArena& arena) {
+    return arenaAllocate(arena, size, ValueSlot);
+}
+void JsonValue::operator delete(void* node) noexcept {
+    releaseNode(node, ValueSlot);
+}
+void JsonValue::operator delete(void* node, JsonArena&) noexcept {
+    releaseNode(node, ValueSlot);
+}
+
+void* JsonMemberNode::operator new(std::size_t size) {
+    return heapAllocate(size);
+}
+void* JsonMemberNode::operator new(std::size_t size, JsonArena& arena) {
+    return arenaAllocate(arena, size, MemberSlot);
+}
+void JsonMemberNode::operator delete(void* node) noexcept {
+    releaseNode(node, MemberSlot);
+}
+void JsonMemberNode::operator delete(void* node, JsonArena&) noexcept {
+    releaseNode(node, MemberSlot);
+}
 
 JsonMemberNode::~JsonMemberNode() {
     std::unique_ptr<JsonMemberNode> rest = std::move(next);
@@ -42,9 +160,20 @@ int hexDigit(char c) {
 // The bucket order is visible to callers through jsonMembers, so the hash is
 // fixed: h * 65599 + c over the key's bytes as signed chars, mod 2^32.
 size_t bucketOf(std::string_view key) {
+    constexpr uint32_t p1 = 65599u;
+    constexpr uint32_t p2 = p1 * p1;
+    constexpr uint32_t p3 = p2 * p1;
+    constexpr uint32_t p4 = p3 * p1;
+    auto byte = [&](size_t i) {
+        return static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(key[i])));
+    };
     uint32_t h = 0;
-    for (char c : key)
-        h = h * 65599u + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(c)));
+    size_t i = 0;
+    // Four bytes per step keep the multiply chain short; the sum is the same.
+    for (; i + 4 <= key.size(); i += 4)
+        h = h * p4 + byte(i) * p3 + byte(i + 1) * p2 + byte(i + 2) * p1 + byte(i + 3);
+    for (; i < key.size(); ++i)
+        h = h * p1 + byte(i);
     return h % 10u;
 }
 
@@ -156,7 +285,7 @@ int32_t leadingInteger32(std::string_view text) {
 // Repeated keys are looked for while an object is parsed. Short objects walk
 // their chains; from this many members on, a side index keeps a long object
 // (or a hostile one with thousands of keys) from parsing in quadratic time.
-constexpr size_t kIndexedMembers = 16;
+constexpr size_t kIndexedMembers = 64;
 
 struct MemberIndex {
     size_t count = 0;
@@ -171,7 +300,8 @@ JsonMemberNode* findMember(const JsonValue& object, std::string_view key, size_t
     return nullptr;
 }
 
-JsonValue& findOrAddMember(JsonValue& object, std::string&& key, MemberIndex& index) {
+JsonValue& findOrAddMember(JsonValue& object, std::string&& key, MemberIndex& index,
+                           JsonArena& arena) {
     const size_t bucket = bucketOf(key);
     JsonMemberNode* found = nullptr;
     if (index.count < kIndexedMembers) {
@@ -187,7 +317,7 @@ JsonValue& findOrAddMember(JsonValue& object, std::string&& key, MemberIndex& in
         return found->value;
     }
     std::unique_ptr<JsonMemberNode>& head = object.members[bucket];
-    auto node = std::make_unique<JsonMemberNode>();
+    std::unique_ptr<JsonMemberNode> node(new (arena) JsonMemberNode);
     node->key = std::move(key);
     node->next = std::move(head);
     head = std::move(node);
@@ -208,6 +338,7 @@ JsonValue& findOrAddMember(JsonValue& object, std::string&& key, MemberIndex& in
 // when the document fails.
 struct Parser {
     const char* end = nullptr;
+    JsonArena* arena = nullptr;
     int depth = 0;
 
     const char* skipWhitespace(const char* p) const {
@@ -235,7 +366,7 @@ struct Parser {
             const char* run = p;
             while (run != end && *run != '"' && *run != '\\')
                 ++run;
-            out.append(p, run);
+            out.append(p, static_cast<size_t>(run - p));
             if (run == end)
                 return nullptr;
             if (*run == '"')
@@ -376,7 +507,7 @@ struct Parser {
             p = skipWhitespace(p + 1);
             if (p == end)
                 return nullptr;
-            JsonValue& member = findOrAddMember(node, std::move(key), index);
+            JsonValue& member = findOrAddMember(node, std::move(key), index, *arena);
             p = value(member, p);
             if (!p)
                 return nullptr;
@@ -412,10 +543,11 @@ struct Parser {
             // consumes nothing, over and over.
             if (*p == '}')
                 return nullptr;
+            // A value that replaces the one before it reuses its node.
             if (slot == node.items.size())
-                node.items.push_back(std::make_unique<JsonValue>());
+                node.items.emplace_back(new (*arena) JsonValue);
             else
-                node.items[slot] = std::make_unique<JsonValue>();
+                *node.items[slot] = JsonValue();
             p = value(*node.items[slot], p);
             if (!p)
                 return nullptr;
@@ -450,9 +582,11 @@ JsonDocument parseJson(std::string_view text) {
         return nullptr;
     text = text.substr(first, text.find_last_not_of(' ') - first + 1);
 
+    // The arena lives as long as any node of the document, the root first.
     Parser parser;
     parser.end = text.data() + text.size();
-    auto root = std::make_unique<JsonValue>();
+    parser.arena = new JsonArena;
+    JsonDocument root(new (*parser.arena) JsonValue);
     const char* done = nullptr;
     if (text.front() == '{')
         done = parser.object(*root, text.data() + 1);

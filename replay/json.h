@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,6 +24,7 @@ enum class JsonType : int32_t {
 };
 
 struct JsonMemberNode;
+struct JsonArena; // the node storage of one parsed document, see json.cpp
 
 struct JsonValue {
     JsonType type = JsonType::Unset;
@@ -32,6 +34,13 @@ struct JsonValue {
     int32_t integer = 0; // integer view; for an Array the item count
     double number = 0.0; // floating view
     std::string text;    // a String's value, a Float's source text
+
+    // parseJson places a document's nodes in one arena; nodes made elsewhere
+    // come from the heap. Either kind is released with plain delete.
+    static void* operator new(std::size_t size);
+    static void* operator new(std::size_t size, JsonArena& arena);
+    static void operator delete(void* node) noexcept;
+    static void operator delete(void* node, JsonArena& arena) noexcept;
 };
 
 struct JsonMemberNode {
@@ -44,6 +53,11 @@ struct JsonMemberNode {
     JsonMemberNode& operator=(const JsonMemberNode&) = delete;
     // Frees the rest of the chain in a loop: a bucket may hold many keys.
     ~JsonMemberNode();
+
+    static void* operator new(std::size_t size);
+    static void* operator new(std::size_t size, JsonArena& arena);
+    static void operator delete(void* node) noexcept;
+    static void operator delete(void* node, JsonArena& arena) noexcept;
 };
 
 // The root owns the whole document; freeJson releases it early.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "app/keyfile.h"
@@ -15,6 +16,7 @@ constexpr int kTextLines = 10;
 // Bytes read after the first byte while looking for the ten lines: a file
 // without line breaks is not read whole.
 constexpr size_t kMaxTextBytes = size_t{16} << 20;
+constexpr size_t kFirstChunk = size_t{16} << 10;
 constexpr size_t kReadChunk = size_t{64} << 10;
 constexpr unsigned char kReplayFirstByte = 0x12;
 
@@ -27,6 +29,28 @@ struct TenLines {
     bool afterCr = false;
 };
 
+// Offset of the first line end byte (LF, CR or 0) at or after `from`, or the
+// chunk's size. Looks at eight bytes at a time: the text runs for kilobytes
+// between line ends.
+size_t findLineEnd(std::string_view chunk, size_t from) {
+    constexpr uint64_t ones = 0x0101010101010101u;
+    constexpr uint64_t highs = 0x8080808080808080u;
+    auto hasZeroByte = [](uint64_t v) { return ((v - ones) & ~v & highs) != 0; };
+    size_t i = from;
+    for (; i + 8 <= chunk.size(); i += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, chunk.data() + i, sizeof word);
+        if (hasZeroByte(word) || hasZeroByte(word ^ (ones * '\n')) ||
+            hasZeroByte(word ^ (ones * '\r')))
+            break;
+    }
+    for (; i < chunk.size(); ++i) {
+        if (chunk[i] == '\n' || chunk[i] == '\r' || chunk[i] == '\0')
+            return i;
+    }
+    return i;
+}
+
 // Adds a chunk; true once the ten lines are complete.
 bool addChunk(TenLines& joined, std::string_view chunk) {
     size_t i = 0;
@@ -37,9 +61,7 @@ bool addChunk(TenLines& joined, std::string_view chunk) {
             i = 1;
     }
     while (i < size) {
-        size_t j = i;
-        while (j < size && chunk[j] != '\n' && chunk[j] != '\r' && chunk[j] != '\0')
-            ++j;
+        size_t j = findLineEnd(chunk, i);
         joined.text.append(chunk.data() + i, j - i);
         if (j == size)
             return false;
@@ -247,14 +269,16 @@ ReplayBlocks readReplayBlocks(const std::string& path) {
     if (!file)
         return blocks; // Unreadable
 
-    std::vector<char> buffer(kReadChunk);
-    size_t got = std::fread(buffer.data(), 1, buffer.size(), file);
+    // The blocks of a replay usually end within its first 16 KiB; larger
+    // chunks are read only when the ten lines go on.
+    char first[kFirstChunk];
+    size_t got = std::fread(first, 1, sizeof first, file);
     if (got == 0 && std::ferror(file)) {
         // Opened but not readable (a folder, a device error): no row.
         std::fclose(file);
         return blocks;
     }
-    if (got == 0 || static_cast<unsigned char>(buffer[0]) != kReplayFirstByte) {
+    if (got == 0 || static_cast<unsigned char>(first[0]) != kReplayFirstByte) {
         std::fclose(file);
         blocks.kind = ReplayKind::NotReplay;
         return blocks;
@@ -262,8 +286,10 @@ ReplayBlocks readReplayBlocks(const std::string& path) {
 
     TenLines joined;
     size_t total = got - 1;
-    bool complete = addChunk(joined, std::string_view(buffer.data() + 1, got - 1));
+    bool complete = addChunk(joined, std::string_view(first + 1, got - 1));
+    std::vector<char> buffer;
     while (!complete && total < kMaxTextBytes) {
+        buffer.resize(kReadChunk);
         got = std::fread(buffer.data(), 1, std::min(buffer.size(), kMaxTextBytes - total), file);
         if (got == 0)
             break;
@@ -303,11 +329,16 @@ ReplaySummary readReplaySummary(const std::string& path, ReplayContext& context)
     if (battleType.empty())
         battleType = jsonMember(s, "gameplayID").text;
 
-    const std::string& language = context.languagePath;
-    col[ColMapTitle] = displayName(cache, language, "mapnames", jsonMember(s, "mapName").text);
-    const std::string battleTitle = displayName(cache, language, "gameplayIDs", battleType);
-    col[ColNationTitle] = displayName(cache, language, "nations", nation);
-    col[ColVehicleTitle] = displayName(cache, language, "vehicles", vehicle);
+    // The four names come from one reading of the language file, a code
+    // without a name standing for itself (as displayName does).
+    const KeyFile& language = cachedKeyFile(cache, context.languagePath);
+    auto name = [&](std::string_view group, const std::string& code) {
+        return keyFileLookup(language, group, code, code);
+    };
+    col[ColMapTitle] = name("mapnames", jsonMember(s, "mapName").text);
+    const std::string battleTitle = name("gameplayIDs", battleType);
+    col[ColNationTitle] = name("nations", nation);
+    col[ColVehicleTitle] = name("vehicles", vehicle);
 
     if (blocks.kind == ReplayKind::Unfinished) {
         const std::string placeholder = message(context, 6);

@@ -270,6 +270,27 @@ TEST(JsonObjects, ManyKeysInOneDocument) {
     EXPECT_FALSE(root);
 }
 
+TEST(JsonObjects, NodesOutliveTheirRoot) {
+    // Nodes share their document's storage; one taken out of the tree stays
+    // valid after the rest is released, and heap nodes mix with them.
+    JsonDocument root = parseJson("[{\"name\": \"a long text that is not kept inline\"}, 2]");
+    ASSERT_TRUE(root);
+    std::unique_ptr<JsonValue> kept = std::move(root->items[0]);
+    root->items[1] = std::make_unique<JsonValue>();
+    freeJson(root);
+    EXPECT_EQ(jsonMember(*kept, "name").text, "a long text that is not kept inline");
+    kept.reset();
+
+    // A slot written again and again holds the last value only.
+    std::string text = "[";
+    for (int i = 0; i < 100000; ++i)
+        text += "[1] ";
+    JsonDocument replaced = parseJson(text + "7]");
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(replaced->integer, 1);
+    EXPECT_EQ(jsonItem(*replaced, 0).integer, 7);
+}
+
 TEST(JsonKind, OfUnsetNodes) {
     JsonValue node;
     EXPECT_EQ(jsonKindOf(node), JsonType::Integer);
