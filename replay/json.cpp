@@ -300,7 +300,7 @@ JsonMemberNode* findMember(const JsonValue& object, std::string_view key, size_t
     return nullptr;
 }
 
-JsonValue& findOrAddMember(JsonValue& object, std::string&& key, MemberIndex& index,
+JsonValue& findOrAddMember(JsonValue& object, std::string_view key, MemberIndex& index,
                            JsonArena& arena) {
     const size_t bucket = bucketOf(key);
     JsonMemberNode* found = nullptr;
@@ -318,7 +318,7 @@ JsonValue& findOrAddMember(JsonValue& object, std::string&& key, MemberIndex& in
     }
     std::unique_ptr<JsonMemberNode>& head = object.members[bucket];
     std::unique_ptr<JsonMemberNode> node(new (arena) JsonMemberNode);
-    node->key = std::move(key);
+    node->key.assign(key);
     node->next = std::move(head);
     head = std::move(node);
     if (++index.count == kIndexedMembers) {
@@ -359,6 +359,21 @@ struct Parser {
         default:
             return scalar(node, p);
         }
+    }
+
+    // A key without escapes is read in place; `scratch` holds one with them.
+    const char* key(std::string_view& key, std::string& scratch, const char* p) const {
+        const char* run = p;
+        while (run != end && *run != '"' && *run != '\\')
+            ++run;
+        if (run != end && *run == '"') {
+            key = std::string_view(p, static_cast<size_t>(run - p));
+            return run + 1;
+        }
+        scratch.clear();
+        p = string(scratch, p);
+        key = scratch;
+        return p;
     }
 
     const char* string(std::string& out, const char* p) const {
@@ -494,11 +509,12 @@ struct Parser {
             return p + 1;
         }
         MemberIndex index;
+        std::string scratch;
         for (;;) {
             if (*p != '"')
                 return nullptr;
-            std::string key;
-            p = string(key, p + 1);
+            std::string_view key;
+            p = this->key(key, scratch, p + 1);
             if (!p)
                 return nullptr;
             p = skipWhitespace(p);
@@ -507,7 +523,7 @@ struct Parser {
             p = skipWhitespace(p + 1);
             if (p == end)
                 return nullptr;
-            JsonValue& member = findOrAddMember(node, std::move(key), index, *arena);
+            JsonValue& member = findOrAddMember(node, key, index, *arena);
             p = value(member, p);
             if (!p)
                 return nullptr;
@@ -561,7 +577,8 @@ struct Parser {
                     return nullptr;
             } else if (*p == ']') {
                 node.items.resize(slot + 1);
-                node.items.shrink_to_fit();
+                if (node.items.capacity() - node.items.size() > 16)
+                    node.items.shrink_to_fit();
                 node.integer = static_cast<int32_t>(slot + 1);
                 --depth;
                 return p + 1;

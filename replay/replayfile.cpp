@@ -285,6 +285,7 @@ ReplayBlocks readReplayBlocks(const std::string& path) {
     }
 
     TenLines joined;
+    joined.text.reserve(sizeof first);
     size_t total = got - 1;
     bool complete = addChunk(joined, std::string_view(first + 1, got - 1));
     std::vector<char> buffer;
