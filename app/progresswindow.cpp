@@ -11,8 +11,35 @@
 
 namespace {
 
+// Drops the user's input while a scan runs: a click or key press made during
+// the scan must not act afterwards on rows that changed under it.
+class InputDropper : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::Close:
+            return true;
+        default:
+            return QObject::eventFilter(watched, event);
+        }
+    }
+};
+
 void serveWindowSystem() {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QCoreApplication::processEvents();
 }
 
 } // namespace
@@ -45,6 +72,8 @@ std::vector<ReplaySummary> scanWithProgress(const std::string& folder, ReplayCon
     } else {
         window.move(332, 329);
     }
+    InputDropper dropper;
+    qApp->installEventFilter(&dropper);
     window.show();
     serveWindowSystem();
 
@@ -54,6 +83,8 @@ std::vector<ReplaySummary> scanWithProgress(const std::string& folder, ReplayCon
             bar->setValue(readSoFar);
             serveWindowSystem();
         });
+    serveWindowSystem(); // input still queued is dropped too
+    qApp->removeEventFilter(&dropper);
     window.close();
     return rows;
 }

@@ -1,5 +1,6 @@
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QAbstractItemModelTester>
@@ -567,7 +568,15 @@ void CatalogueListTest::scanShowsProgress() {
     int maximum = -1, lastValue = -1;
     QTimer watch;
     watch.setInterval(0);
+    // A key pressed while the scan runs is dropped, not handled afterwards.
+    QLineEdit typedDuringScan;
+    bool typed = false;
     connect(&watch, &QTimer::timeout, this, [&] {
+        if (!std::exchange(typed, true)) {
+            QCoreApplication::postEvent(
+                &typedDuringScan,
+                new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x")));
+        }
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             if (widget->objectName() != QLatin1String("scanProgressWidget") || !widget->isVisible())
                 continue;
@@ -587,6 +596,8 @@ void CatalogueListTest::scanShowsProgress() {
     context.settingsPath = "Settings.ini";
     const std::vector<ReplaySummary> rows = scanWithProgress(folder, context, m_texts);
     watch.stop();
+    QCoreApplication::processEvents();
+    QVERIFY(typedDuringScan.text().isEmpty());
 
     QCOMPARE(static_cast<int>(rows.size()), demo.written);
     QCOMPARE(geometry, QRect(332, 329, 608, 100));
