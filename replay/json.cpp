@@ -22,16 +22,16 @@ struct JsonArena {
     size_t left = 0;
     size_t blockSize = size_t{16} << 10;
     size_t live = 0;
-    void* freeSlots[2] = {nullptr, nullptr}; // values, member nodes
+    void* freeSlots[3] = {nullptr, nullptr, nullptr}; // values, member nodes, tables
 };
 
 namespace {
 
 // The header holds the arena pointer and keeps the node aligned.
-constexpr size_t kSlotHeader =
-    std::max({sizeof(JsonArena*), alignof(JsonValue), alignof(JsonMemberNode)});
+constexpr size_t kSlotHeader = std::max(
+    {sizeof(JsonArena*), alignof(JsonValue), alignof(JsonMemberNode), alignof(JsonMemberTable)});
 constexpr size_t kMaxBlockSize = size_t{256} << 10;
-enum SlotKind { ValueSlot = 0, MemberSlot = 1 };
+enum SlotKind { ValueSlot = 0, MemberSlot = 1, TableSlot = 2 };
 
 size_t roundToHeader(size_t size) {
     return (size + kSlotHeader - 1) / kSlotHeader * kSlotHeader;
@@ -75,6 +75,18 @@ void* heapAllocate(size_t size) {
     return nodeIn(::operator new(kSlotHeader + size), nullptr);
 }
 
+// Drops one node or the parse's own hold; the last one frees the arena.
+void releaseHold(JsonArena* arena) {
+    if (--arena->live != 0)
+        return;
+    for (JsonArena::Block* block = arena->blocks; block;) {
+        JsonArena::Block* previous = block->previous;
+        ::operator delete(block);
+        block = previous;
+    }
+    delete arena;
+}
+
 void releaseNode(void* node, SlotKind kind) {
     if (!node)
         return;
@@ -86,14 +98,7 @@ void releaseNode(void* node, SlotKind kind) {
     }
     std::memcpy(slot, &arena->freeSlots[kind], sizeof(void*));
     arena->freeSlots[kind] = slot;
-    if (--arena->live != 0)
-        return;
-    for (JsonArena::Block* block = arena->blocks; block;) {
-        JsonArena::Block* previous = block->previous;
-        ::operator delete(block);
-        block = previous;
-    }
-    delete arena;
+    releaseHold(arena);
 }
 
 } // namespace
@@ -124,6 +129,19 @@ void JsonMemberNode::operator delete(void* node, JsonArena&) noexcept {
     releaseNode(node, MemberSlot);
 }
 
+void* JsonMemberTable::operator new(std::size_t size) {
+    return heapAllocate(size);
+}
+void* JsonMemberTable::operator new(std::size_t size, JsonArena& arena) {
+    return arenaAllocate(arena, size, TableSlot);
+}
+void JsonMemberTable::operator delete(void* node) noexcept {
+    releaseNode(node, TableSlot);
+}
+void JsonMemberTable::operator delete(void* node, JsonArena&) noexcept {
+    releaseNode(node, TableSlot);
+}
+
 JsonMemberNode::~JsonMemberNode() {
     std::unique_ptr<JsonMemberNode> rest = std::move(next);
     while (rest)
@@ -142,6 +160,36 @@ bool isWhitespace(char c) {
 }
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
+}
+
+bool isLittleEndian() {
+    const uint16_t probe = 1;
+    unsigned char first = 0;
+    std::memcpy(&first, &probe, 1);
+    return first == 1;
+}
+
+// The first quote or backslash at or after `p`, or `end`. Eight bytes at a
+// time: keys and texts are runs of plain bytes.
+const char* findQuoteOrEscape(const char* p, const char* end) {
+    constexpr uint64_t ones = 0x0101010101010101u;
+    constexpr uint64_t highs = 0x8080808080808080u;
+    // Marks the 0 bytes of v; a false mark only ever follows a true one.
+    auto zeroBytes = [](uint64_t v) { return (v - ones) & ~v & highs; };
+    for (; end - p >= 8; p += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, p, sizeof word);
+        const uint64_t marks = zeroBytes(word ^ (ones * '"')) | zeroBytes(word ^ (ones * '\\'));
+        if (marks != 0) {
+            // The lowest mark is a true one; bytes load little-endian.
+            if (isLittleEndian())
+                return p + (__builtin_ctzll(marks) >> 3);
+            break;
+        }
+    }
+    while (p != end && *p != '"' && *p != '\\')
+        ++p;
+    return p;
 }
 char lowerLatin(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -293,7 +341,10 @@ struct MemberIndex {
 };
 
 JsonMemberNode* findMember(const JsonValue& object, std::string_view key, size_t bucket) {
-    for (JsonMemberNode* node = object.members[bucket].get(); node; node = node->next.get()) {
+    if (!object.members)
+        return nullptr;
+    for (JsonMemberNode* node = object.members->buckets[bucket].get(); node;
+         node = node->next.get()) {
         if (node->key == key)
             return node;
     }
@@ -316,14 +367,15 @@ JsonValue& findOrAddMember(JsonValue& object, std::string_view key, MemberIndex&
         found->value = JsonValue();
         return found->value;
     }
-    std::unique_ptr<JsonMemberNode>& head = object.members[bucket];
-    std::unique_ptr<JsonMemberNode> node(new (arena) JsonMemberNode);
-    node->key.assign(key);
+    if (!object.members)
+        object.members.reset(new (arena) JsonMemberTable);
+    std::unique_ptr<JsonMemberNode>& head = object.members->buckets[bucket];
+    std::unique_ptr<JsonMemberNode> node(new (arena) JsonMemberNode(key));
     node->next = std::move(head);
     head = std::move(node);
     if (++index.count == kIndexedMembers) {
         index.nodes.reserve(kIndexedMembers * 4);
-        for (const auto& chain : object.members) {
+        for (const auto& chain : object.members->buckets) {
             for (JsonMemberNode* n = chain.get(); n; n = n->next.get())
                 index.nodes.emplace(n->key, n);
         }
@@ -342,6 +394,9 @@ struct Parser {
     int depth = 0;
 
     const char* skipWhitespace(const char* p) const {
+        // Most positions hold no blank or a single one.
+        if (p != end && static_cast<unsigned char>(*p) > ' ')
+            return p;
         while (p != end && isWhitespace(*p))
             ++p;
         return p;
@@ -353,9 +408,16 @@ struct Parser {
             return object(node, p + 1);
         case '[':
             return array(node, p + 1);
-        case '"':
+        case '"': {
             node.type = JsonType::String;
+            // A text without escapes is taken in one piece.
+            const char* run = findQuoteOrEscape(p + 1, end);
+            if (run != end && *run == '"') {
+                node.text = std::string(p + 1, run);
+                return run + 1;
+            }
             return string(node.text, p + 1);
+        }
         default:
             return scalar(node, p);
         }
@@ -363,9 +425,7 @@ struct Parser {
 
     // A key without escapes is read in place; `scratch` holds one with them.
     const char* key(std::string_view& key, std::string& scratch, const char* p) const {
-        const char* run = p;
-        while (run != end && *run != '"' && *run != '\\')
-            ++run;
+        const char* run = findQuoteOrEscape(p, end);
         if (run != end && *run == '"') {
             key = std::string_view(p, static_cast<size_t>(run - p));
             return run + 1;
@@ -378,9 +438,7 @@ struct Parser {
 
     const char* string(std::string& out, const char* p) const {
         for (;;) {
-            const char* run = p;
-            while (run != end && *run != '"' && *run != '\\')
-                ++run;
+            const char* run = findQuoteOrEscape(p, end);
             out.append(p, static_cast<size_t>(run - p));
             if (run == end)
                 return nullptr;
@@ -429,15 +487,17 @@ struct Parser {
     }
 
     const char* scalar(JsonValue& node, const char* p) const {
-        if (matchesFolded(p, end, "null")) {
+        // The words start with letters; numbers go straight to the digits.
+        const bool numeric = isDigit(*p) || *p == '-';
+        if (!numeric && matchesFolded(p, end, "null")) {
             node.type = JsonType::Null;
             return p + 4;
         }
-        if (matchesFolded(p, end, "false")) {
+        if (!numeric && matchesFolded(p, end, "false")) {
             node.type = JsonType::False;
             return p + 5;
         }
-        if (matchesFolded(p, end, "true")) {
+        if (!numeric && matchesFolded(p, end, "true")) {
             node.type = JsonType::True;
             node.integer = 1;
             node.number = 1.0;
@@ -599,18 +659,22 @@ JsonDocument parseJson(std::string_view text) {
         return nullptr;
     text = text.substr(first, text.find_last_not_of(' ') - first + 1);
 
-    // The arena lives as long as any node of the document, the root first.
+    // The parse holds the arena while it runs (a replaced value may release
+    // every node made so far); afterwards it lives as long as any node of the
+    // document. The root comes from the heap.
     Parser parser;
     parser.end = text.data() + text.size();
     parser.arena = new JsonArena;
-    JsonDocument root(new (*parser.arena) JsonValue);
+    parser.arena->live = 1;
+    JsonDocument root(new JsonValue);
     const char* done = nullptr;
     if (text.front() == '{')
         done = parser.object(*root, text.data() + 1);
     else if (text.front() == '[')
         done = parser.array(*root, text.data() + 1);
     if (!done)
-        return nullptr;
+        root.reset();
+    releaseHold(parser.arena);
     return root;
 }
 
@@ -632,7 +696,9 @@ const JsonValue& jsonItem(const JsonValue& array, int32_t index) {
 
 void jsonMembers(const JsonValue& object,
                  const std::function<void(const std::string& key, const JsonValue& value)>& visit) {
-    for (const auto& head : object.members) {
+    if (!object.members)
+        return;
+    for (const auto& head : object.members->buckets) {
         for (const JsonMemberNode* node = head.get(); node; node = node->next.get())
             visit(node->key, node->value);
     }
@@ -641,9 +707,11 @@ void jsonMembers(const JsonValue& object,
 JsonType jsonKindOf(const JsonValue& value) {
     if (value.type != JsonType::Unset)
         return value.type;
-    for (const auto& head : value.members) {
-        if (head)
-            return JsonType::Object;
+    if (value.members) {
+        for (const auto& head : value.members->buckets) {
+            if (head)
+                return JsonType::Object;
+        }
     }
     if (!value.text.empty())
         return JsonType::String;

@@ -24,16 +24,17 @@ enum class JsonType : int32_t {
 };
 
 struct JsonMemberNode;
+struct JsonMemberTable;
 struct JsonArena; // the node storage of one parsed document, see json.cpp
 
 struct JsonValue {
     JsonType type = JsonType::Unset;
-    // Object members: ten buckets, each a chain with the newest key first.
-    std::array<std::unique_ptr<JsonMemberNode>, 10> members;
-    std::vector<std::unique_ptr<JsonValue>> items;
     int32_t integer = 0; // integer view; for an Array the item count
     double number = 0.0; // floating view
     std::string text;    // a String's value, a Float's source text
+    // Objects only; most nodes are scalars or array items and carry none.
+    std::unique_ptr<JsonMemberTable> members;
+    std::vector<std::unique_ptr<JsonValue>> items;
 
     // parseJson places a document's nodes in one arena; nodes made elsewhere
     // come from the heap. Either kind is released with plain delete.
@@ -49,10 +50,22 @@ struct JsonMemberNode {
     std::unique_ptr<JsonMemberNode> next;
 
     JsonMemberNode() = default;
+    explicit JsonMemberNode(std::string_view name)
+        : key(name) {}
     JsonMemberNode(const JsonMemberNode&) = delete;
     JsonMemberNode& operator=(const JsonMemberNode&) = delete;
     // Frees the rest of the chain in a loop: a bucket may hold many keys.
     ~JsonMemberNode();
+
+    static void* operator new(std::size_t size);
+    static void* operator new(std::size_t size, JsonArena& arena);
+    static void operator delete(void* node) noexcept;
+    static void operator delete(void* node, JsonArena& arena) noexcept;
+};
+
+// The members of an object: ten buckets, each a chain with the newest key first.
+struct JsonMemberTable {
+    std::array<std::unique_ptr<JsonMemberNode>, 10> buckets;
 
     static void* operator new(std::size_t size);
     static void* operator new(std::size_t size, JsonArena& arena);

@@ -298,7 +298,9 @@ TEST(JsonKind, OfUnsetNodes) {
     EXPECT_EQ(jsonKindOf(node), JsonType::Float);
     node.text = "t";
     EXPECT_EQ(jsonKindOf(node), JsonType::String);
-    node.members[4] = std::make_unique<JsonMemberNode>();
+    node.members = std::make_unique<JsonMemberTable>();
+    EXPECT_EQ(jsonKindOf(node), JsonType::String); // a table without members
+    node.members->buckets[4] = std::make_unique<JsonMemberNode>();
     EXPECT_EQ(jsonKindOf(node), JsonType::Object);
     node.type = JsonType::Null;
     EXPECT_EQ(jsonKindOf(node), JsonType::Null);
