@@ -1,6 +1,8 @@
 #include "app/scan.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -140,12 +142,30 @@ void sortRows(std::vector<ReplaySummary>& rows, int column, SortType type, bool 
     if (column < 0 || column >= kRecordColumns)
         return;
     const size_t c = static_cast<size_t>(column);
-    std::stable_sort(rows.begin(), rows.end(),
-                     [c, type, descending](const ReplaySummary& a, const ReplaySummary& b) {
-                         const int order =
-                             compareCells(type, a.record.columns[c], b.record.columns[c]);
-                         return descending ? order > 0 : order < 0;
-                     });
+    // Rows hold 34 texts each: the sort moves their numbers, and each row is
+    // moved once at the end. A date's rearranged key is made once per row,
+    // not once per comparison.
+    const bool byDate = type == SortType::DayFirstDate;
+    std::vector<std::string> dateKeys;
+    if (byDate) {
+        dateKeys.reserve(rows.size());
+        for (const ReplaySummary& row : rows)
+            dateKeys.push_back(dayFirstDateKey(row.record.columns[c]));
+    }
+    std::vector<size_t> order(rows.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const int result =
+            byDate ? compareText(dateKeys[a], dateKeys[b])
+                   : compareCells(type, rows[a].record.columns[c], rows[b].record.columns[c]);
+        return descending ? result > 0 : result < 0;
+    });
+    std::vector<ReplaySummary> sorted;
+    sorted.reserve(rows.size());
+    for (size_t i : order)
+        sorted.push_back(std::move(rows[i]));
+    rows = std::move(sorted);
 }
 
 std::vector<ReplaySummary> scanCatalogue(const std::string& folder, ReplayContext& context,
