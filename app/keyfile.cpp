@@ -238,7 +238,35 @@ std::string keyFileLookup(const KeyFile& file, std::string_view group, std::stri
     return std::string(line ? trimRight(line->value) : fallback);
 }
 
-const KeyFile& cachedKeyFile(KeyFileCache& cache, const std::string& path) {
+KeyFileIndex keyFileIndex(const KeyFile& file) {
+    // Mirrors findGroup and findKey: a group's later sections and keys before
+    // the first header are never found.
+    KeyFileIndex index;
+    std::unordered_map<std::string, size_t>* section = nullptr;
+    for (size_t i = 0; i < file.lines.size(); ++i) {
+        const KeyFileLine& line = file.lines[i];
+        if (line.kind == KeyFileLine::Kind::Group) {
+            const auto [at, first] = index.groups.try_emplace(foldLatin(line.name));
+            section = first ? &at->second : nullptr;
+        } else if (line.kind == KeyFileLine::Kind::Key && section) {
+            section->try_emplace(foldLatin(line.name), i);
+        }
+    }
+    return index;
+}
+
+std::string keyFileLookup(const KeyFile& file, const KeyFileIndex& index, std::string_view group,
+                          std::string_view key, std::string_view fallback) {
+    const auto section = index.groups.find(foldLatin(group));
+    if (section != index.groups.end()) {
+        const auto at = section->second.find(foldLatin(key));
+        if (at != section->second.end() && at->second < file.lines.size())
+            return std::string(trimRight(file.lines[at->second].value));
+    }
+    return std::string(fallback);
+}
+
+const KeyFileCache::Entry& cachedKeyFileEntry(KeyFileCache& cache, const std::string& path) {
     KeyFileCache::Entry& entry = cache.entries[path];
     struct stat st {};
     const bool exists = ::stat(path.c_str(), &st) == 0;
@@ -252,6 +280,11 @@ const KeyFile& cachedKeyFile(KeyFileCache& cache, const std::string& path) {
         entry.size = size;
         entry.mtimeNs = mtimeNs;
         keyFileOpen(entry.file, path);
+        entry.index = keyFileIndex(entry.file);
     }
-    return entry.file;
+    return entry;
+}
+
+const KeyFile& cachedKeyFile(KeyFileCache& cache, const std::string& path) {
+    return cachedKeyFileEntry(cache, path).file;
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // The group-and-key text format shared by Settings.ini and the language files.
@@ -54,6 +56,18 @@ bool keyFileClose(KeyFile& file);
 std::string keyFileLookup(const KeyFile& file, std::string_view group, std::string_view key,
                           std::string_view fallback);
 
+// Where keyFileLookup finds each key: folded group, then folded key, to the
+// first key line of the group's first section. Built once per reading of a
+// file, so that a look-up is two hash probes instead of a walk of the lines.
+struct KeyFileIndex {
+    std::unordered_map<std::string, std::unordered_map<std::string, size_t>> groups;
+};
+
+KeyFileIndex keyFileIndex(const KeyFile& file);
+// keyFileLookup through an index built from `file` as it stands.
+std::string keyFileLookup(const KeyFile& file, const KeyFileIndex& index, std::string_view group,
+                          std::string_view key, std::string_view fallback);
+
 // Parsed copies of files that are read for every replay (language file,
 // Settings.ini), re-read only when their size or modification time changed.
 struct KeyFileCache {
@@ -62,9 +76,12 @@ struct KeyFileCache {
         int64_t size = -1;
         int64_t mtimeNs = -1;
         KeyFile file;
+        KeyFileIndex index;
     };
     std::map<std::string, Entry> entries;
 };
 
-// The current content of `path` (empty when the file does not exist).
+// The current content of `path` (empty when the file does not exist), with
+// its index. Each call checks the file on disk once.
+const KeyFileCache::Entry& cachedKeyFileEntry(KeyFileCache& cache, const std::string& path);
 const KeyFile& cachedKeyFile(KeyFileCache& cache, const std::string& path);

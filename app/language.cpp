@@ -42,5 +42,6 @@ std::string displayName(const std::string& languagePath, std::string_view group,
 
 std::string displayName(KeyFileCache& cache, const std::string& languagePath,
                         std::string_view group, std::string_view code) {
-    return keyFileLookup(cachedKeyFile(cache, languagePath), group, code, code);
+    const KeyFileCache::Entry& language = cachedKeyFileEntry(cache, languagePath);
+    return keyFileLookup(language.file, language.index, group, code, code);
 }

@@ -132,7 +132,8 @@ std::string readShellPrice(const std::string& settingsPath, std::string_view veh
 
 std::string readShellPrice(KeyFileCache& cache, const std::string& settingsPath,
                            std::string_view vehicleKey) {
-    return keyFileLookup(cachedKeyFile(cache, settingsPath), kGroupShellPrices, vehicleKey,
+    const KeyFileCache::Entry& settings = cachedKeyFileEntry(cache, settingsPath);
+    return keyFileLookup(settings.file, settings.index, kGroupShellPrices, vehicleKey,
                          kNoShellPrice);
 }
 

@@ -210,8 +210,9 @@ void fillResults(ReplayRecord& row, const JsonValue& summary, const JsonValue& r
     const int32_t credits = figure("credits");
     const int32_t repair = figure("repair");
     const int32_t shots = figure("shots");
-    const KeyFile& settings = cachedKeyFile(cache, context.settingsPath);
-    const int32_t price = leadingInteger(keyFileLookup(settings, "cenasnaryda", vehicleCode, "0"));
+    const KeyFileCache::Entry& settings = cachedKeyFileEntry(cache, context.settingsPath);
+    const int32_t price = leadingInteger(
+        keyFileLookup(settings.file, settings.index, "cenasnaryda", vehicleCode, "0"));
     const int32_t ammoCost = wrap32(int64_t{shots} * price);
     col[ColCredits] = number(credits);
     col[ColCreditsPenalty] = number(figure("creditsPenalty"));
@@ -332,9 +333,9 @@ ReplaySummary readReplaySummary(const std::string& path, ReplayContext& context)
 
     // The four names come from one reading of the language file, a code
     // without a name standing for itself (as displayName does).
-    const KeyFile& language = cachedKeyFile(cache, context.languagePath);
+    const KeyFileCache::Entry& language = cachedKeyFileEntry(cache, context.languagePath);
     auto name = [&](std::string_view group, const std::string& code) {
-        return keyFileLookup(language, group, code, code);
+        return keyFileLookup(language.file, language.index, group, code, code);
     };
     col[ColMapTitle] = name("mapnames", jsonMember(s, "mapName").text);
     const std::string battleTitle = name("gameplayIDs", battleType);

@@ -78,6 +78,17 @@ TEST(KeyFileRead, GroupsAndKeysMatchWithoutCaseWithinTheirGroup) {
     EXPECT_FALSE(keyFileSelectGroup(file, "absent"));
     EXPECT_EQ(keyFileReadText(file, "wndX", "fallback"), "fallback");
     EXPECT_EQ(keyFileReadInteger(file, "wndX", -3), -3);
+
+    // The index finds what the walk of the lines finds.
+    const KeyFileIndex index = keyFileIndex(file);
+    const std::vector<std::pair<std::string, std::string>> probes = {
+        {"wndsett", "WNDX"}, {"WndSett", "title"}, {"wndsett", "bare"}, {"wndsett", "wndY"},
+        {"", "early"},       {"OTHER", "wndy"},    {"absent", "wndX"},  {"other", "wndX"},
+    };
+    for (const auto& [group, key] : probes) {
+        EXPECT_EQ(keyFileLookup(file, index, group, key, "-"), keyFileLookup(file, group, key, "-"))
+            << group << "/" << key;
+    }
 }
 
 TEST(KeyFileRead, IntegersAreTheLeadingNumberOfTheText) {
@@ -289,8 +300,13 @@ TEST(KeyFileCache, RereadsOnlyWhenSizeTimeOrExistenceChanges) {
     setMtime(path, 1000001);
     EXPECT_EQ(keyFileLookup(cachedKeyFile(cache, path), "g", "k", "-"), "333");
 
+    // The index is rebuilt with the copy.
+    const KeyFileCache::Entry& entry = cachedKeyFileEntry(cache, path);
+    EXPECT_EQ(keyFileLookup(entry.file, entry.index, "G", "K", "-"), "333");
+
     std::filesystem::remove(path);
     EXPECT_EQ(keyFileLookup(cachedKeyFile(cache, path), "g", "k", "-"), "-");
+    EXPECT_EQ(keyFileLookup(entry.file, entry.index, "g", "k", "-"), "-");
 }
 
 } // namespace
