@@ -1,10 +1,14 @@
 #include "replay/replayfile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "app/keyfile.h"
 #include "app/language.h"
@@ -90,6 +94,25 @@ std::string_view middle(std::string_view text, int64_t from, int64_t count) {
     if (count <= 0 || start >= text.size())
         return {};
     return text.substr(start, static_cast<size_t>(count));
+}
+
+// Fills `buffer` as far as the file goes; `failed` tells a read error from
+// the end of the file.
+size_t readUpTo(int fd, char* buffer, size_t size, bool& failed) {
+    size_t total = 0;
+    while (total < size) {
+        const ssize_t n = ::read(fd, buffer + total, size - total);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            failed = true;
+            break;
+        }
+        total += static_cast<size_t>(n);
+    }
+    return total;
 }
 
 // Cuts the summary and results blocks out of the joined lines and parses them.
@@ -266,21 +289,23 @@ ReplayBlocks replayBlocksFromText(std::string_view afterFirstByte) {
 
 ReplayBlocks readReplayBlocks(const std::string& path) {
     ReplayBlocks blocks;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
+    // Plain descriptor reads: a stream would add a buffer and a stat per file.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return blocks; // Unreadable
 
     // The blocks of a replay usually end within its first 16 KiB; larger
     // chunks are read only when the ten lines go on.
     char first[kFirstChunk];
-    size_t got = std::fread(first, 1, sizeof first, file);
-    if (got == 0 && std::ferror(file)) {
+    bool failed = false;
+    size_t got = readUpTo(fd, first, sizeof first, failed);
+    if (got == 0 && failed) {
         // Opened but not readable (a folder, a device error): no row.
-        std::fclose(file);
+        ::close(fd);
         return blocks;
     }
     if (got == 0 || static_cast<unsigned char>(first[0]) != kReplayFirstByte) {
-        std::fclose(file);
+        ::close(fd);
         blocks.kind = ReplayKind::NotReplay;
         return blocks;
     }
@@ -290,15 +315,15 @@ ReplayBlocks readReplayBlocks(const std::string& path) {
     size_t total = got - 1;
     bool complete = addChunk(joined, std::string_view(first + 1, got - 1));
     std::vector<char> buffer;
-    while (!complete && total < kMaxTextBytes) {
+    while (!complete && !failed && total < kMaxTextBytes) {
         buffer.resize(kReadChunk);
-        got = std::fread(buffer.data(), 1, std::min(buffer.size(), kMaxTextBytes - total), file);
+        got = readUpTo(fd, buffer.data(), std::min(buffer.size(), kMaxTextBytes - total), failed);
         if (got == 0)
             break;
         total += got;
         complete = addChunk(joined, std::string_view(buffer.data(), got));
     }
-    std::fclose(file);
+    ::close(fd);
     return blocksFromLines(joined.text);
 }
 
