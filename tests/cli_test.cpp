@@ -17,7 +17,7 @@
 #include "app/sorttypes.h"
 #include "cli/demo.h"
 #include "replay/replayfile.h"
-#include "tests/keyfile_fixture.h"
+#include "tests/tempfolder.h"
 
 namespace fs = std::filesystem;
 

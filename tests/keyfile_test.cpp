@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "tests/keyfile_fixture.h"
+#include "tests/tempfolder.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/keyfile.h"
-#include "tests/keyfile_fixture.h"
+#include "tests/tempfolder.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/keyfile_fixture.h"
+#include "tests/tempfolder.h"
 
 namespace {
 

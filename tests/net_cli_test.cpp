@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include "tests/keyfile_fixture.h"
+#include "tests/tempfolder.h"
 #include "tests/local_server.h"
 
 namespace {

@@ -13,6 +13,7 @@
 
 #include "app/keyfile.h"
 #include "app/language.h"
+#include "tests/tempfolder.h"
 
 namespace {
 
@@ -106,10 +107,8 @@ std::string replayBytes(const ReplayParts& parts) {
 class ReplayFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "vv-replay-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern + "/";
+        ASSERT_FALSE(m_temp.path().empty());
+        m_folder = m_temp.path() + "/";
         m_context.languagePath = m_folder + "test.lng";
         m_context.settingsPath = m_folder + "Settings.ini";
         m_context.cache = &m_cache;
@@ -122,10 +121,6 @@ protected:
         write("Settings.ini", "[cenasnaryda]\r\nT-34 = 42\r\n");
         m_texts = loadLanguageTable(m_context.languagePath);
         m_context.texts = &m_texts;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_folder, ignored);
     }
 
     std::string write(const std::string& name, const std::string& bytes) {
@@ -144,6 +139,7 @@ protected:
         return summary.record;
     }
 
+    TempFolder m_temp;
     std::string m_folder;
     KeyFileCache m_cache;
     LanguageTable m_texts;
@@ -402,8 +398,8 @@ TEST_F(ReplayFileTest, PlayerVehicleAndKiller) {
     // "7" lies in bucket 5 and "11" in bucket 0, so "7" is enumerated last
     // although the document names it first.
     ReplayParts both;
-    both.summary["vehicles"] =
-        "{\"7\": {\"name\": \"Hero\"}, \"11\": {\"name\": \"Hero\"}, \"12\": {\"name\": \"Foe\"}}";
+    both.summary["vehicles"] = "{\"7\": {\"name\": \"Hero\"}, \"11\": {\"name\": \"Hero\"}, "
+                               "\"12\": {\"name\": \"Foe\"}}";
     both.r1 = {
         {"7", "{\"isAlive\": 1}"}, {"11", "{\"isAlive\": 0}"}, {"12", "{\"name\": \"Foe\"}"}};
     both.r2 = {{"7", "{\"frags\": 4}"}, {"11", "{\"frags\": 9}"}};

@@ -13,6 +13,7 @@
 #include "app/keyfile.h"
 #include "app/language.h"
 #include "cli/demo.h"
+#include "tests/tempfolder.h"
 
 namespace fs = std::filesystem;
 
@@ -21,15 +22,13 @@ namespace {
 class ScanTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/vv_scan_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_root = std::string(pattern) + "/";
+        ASSERT_FALSE(m_temp.path().empty());
+        m_root = m_temp.path() + "/";
         m_context.texts = &m_texts;
         m_context.languagePath = m_root + "none.lng";
         m_context.settingsPath = m_root + "Settings.ini";
         m_context.cache = &m_cache;
     }
-    void TearDown() override { fs::remove_all(m_root); }
 
     // A finished replay dated `dateTime` at root-relative `path`.
     void replay(const std::string& path, const std::string& dateTime = "01.01.2024 12:00:00") {
@@ -54,6 +53,7 @@ protected:
         return items;
     }
 
+    TempFolder m_temp;
     std::string m_root;
     LanguageTable m_texts;
     KeyFileCache m_cache;

@@ -4,7 +4,7 @@
 
 #include "app/keyfile.h"
 #include "app/language.h"
-#include "tests/keyfile_fixture.h"
+#include "tests/tempfolder.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "net/md5.h"
 #include "replay/json.h"
-#include "tests/keyfile_fixture.h"
+#include "tests/tempfolder.h"
 #include "tests/local_server.h"
 
 namespace {

@@ -11,6 +11,8 @@
 
 #include <sys/types.h>
 
+#include "tests/tempfolder.h"
+
 // Expected spreadsheet bytes built independently of the writer, a temporary
 // folder, and a device that refuses writes, for the writer and export tests.
 namespace xlstest {
@@ -72,39 +74,6 @@ inline std::string fontBytes(std::string_view name, uint32_t twips, uint32_t fla
 inline std::string labelBytes(uint32_t row, uint32_t column, std::string_view attributes,
                               std::string_view text) {
     return record(0x0004, u16(row) + u16(column) + std::string(attributes) + withLength(text));
-}
-
-// A fresh folder per test, removed afterwards.
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vv-xls-XXXXXX").string();
-        m_path = ::mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ignored);
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    std::string file(std::string_view name) const { return m_path + "/" + std::string(name); }
-    const std::string& path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
-
-inline std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void writeBytes(const std::string& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 // An unbuffered output that keeps what it accepts and refuses, whole, every

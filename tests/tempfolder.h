@@ -13,8 +13,7 @@
 class TempFolder {
 public:
     TempFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "vv-keyfile-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "vv-test-XXXXXX").string();
         m_path = ::mkdtemp(pattern.data()) ? pattern : std::string();
     }
     ~TempFolder() {
