@@ -24,7 +24,7 @@ QString ui(const std::string& cp1251) {
 // The code under which the shell price is stored: "playerVehicle" with every
 // occurrence of the nation prefix and its "-" removed.
 std::string vehicleCodeOf(const JsonValue& summary) {
-    const std::string vehicle = jsonMember(summary, "playerVehicle").text;
+    const std::string vehicle(jsonMember(summary, "playerVehicle").text);
     const size_t dash = vehicle.find('-');
     const std::string prefix =
         (dash == std::string::npos ? std::string() : vehicle.substr(0, dash)) + "-";

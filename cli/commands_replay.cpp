@@ -56,7 +56,7 @@ void printRow(const ReplaySummary& row) {
 
 // Keys in paths: a cell escape, and "." and "[" escaped so that a path splits
 // back into its steps.
-std::string escapeKey(const std::string& key) {
+std::string escapeKey(std::string_view key) {
     std::string out;
     for (char c : escapeCell(key)) {
         if (c == '.' || c == '[')
@@ -97,17 +97,14 @@ void printTree(const JsonValue& root) {
         // Children are pushed last first so that they come out in order.
         if (value.type == JsonType::Object) {
             std::vector<Pending> members;
-            jsonMembers(value, [&](const std::string& key, const JsonValue& member) {
+            jsonMembers(value, [&](std::string_view key, const JsonValue& member) {
                 members.push_back({&member, node.path + "." + escapeKey(key)});
             });
             for (auto it = members.rbegin(); it != members.rend(); ++it)
                 stack.push_back(std::move(*it));
         } else if (value.type == JsonType::Array) {
-            for (size_t i = value.items.size(); i-- > 0;) {
-                if (value.items[i])
-                    stack.push_back(
-                        {value.items[i].get(), node.path + "[" + std::to_string(i) + "]"});
-            }
+            for (size_t i = value.items.size(); i-- > 0;)
+                stack.push_back({&value.items[i], node.path + "[" + std::to_string(i) + "]"});
         }
     }
 }

@@ -24,7 +24,7 @@ void walk(const JsonValue& value, int depth) {
         for (int32_t i = 0; i < value.integer; ++i)
             walk(jsonItem(value, i), depth + 1);
     }
-    jsonMembers(value, [&](const std::string& key, const JsonValue& member) {
+    jsonMembers(value, [&](std::string_view key, const JsonValue& member) {
         if (&jsonMember(value, key) != &member)
             __builtin_trap(); // a key enumerated twice, or not found again
         walk(member, depth + 1);

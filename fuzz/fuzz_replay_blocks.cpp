@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (hasSummary) {
         const JsonValue& summary = *blocks.summary;
-        jsonMembers(jsonMember(summary, "vehicles"), [](const std::string&, const JsonValue& v) {
+        jsonMembers(jsonMember(summary, "vehicles"), [](std::string_view, const JsonValue& v) {
             (void)jsonMember(v, "name").text.size();
         });
         (void)jsonMember(summary, "dateTime").text.size();

@@ -6,13 +6,19 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <string>
+#include <type_traits>
 #include <unordered_map>
+#include <vector>
 
-// A scan parses two documents of hundreds of nodes per replay. Allocating and
-// releasing each node on the heap cost more than reading the file, so a
-// parsed document takes its nodes from blocks of its own. Every node carries
-// a header naming its arena (none for heap nodes); a released node goes on
-// its arena's free list for reuse, and the last one frees the arena.
+// A scan parses two documents of hundreds of nodes per replay; allocating and
+// releasing each node, key and text on the heap cost more than reading the
+// file. A document therefore copies its text into blocks of its own once,
+// reads keys and texts as views of that copy (escapes are decoded in place:
+// the decoded bytes are never longer than their source), takes every node
+// from the same blocks and releases them all at once. The arena itself lives
+// at the start of its first block.
 struct JsonArena {
     struct Block {
         Block* previous;
@@ -20,132 +26,113 @@ struct JsonArena {
     Block* blocks = nullptr;
     char* next = nullptr;
     size_t left = 0;
-    size_t blockSize = size_t{16} << 10;
-    size_t live = 0;
-    void* freeSlots[3] = {nullptr, nullptr, nullptr}; // values, member nodes, tables
+    size_t nextBlockSize = 0;
 };
 
 namespace {
 
-// The header holds the arena pointer and keeps the node aligned.
-constexpr size_t kSlotHeader = std::max(
-    {sizeof(JsonArena*), alignof(JsonValue), alignof(JsonMemberNode), alignof(JsonMemberTable)});
-constexpr size_t kMaxBlockSize = size_t{256} << 10;
-enum SlotKind { ValueSlot = 0, MemberSlot = 1, TableSlot = 2 };
+// Every node holds pointers and doubles at most: eight bytes align them all.
+constexpr size_t kAlign = 8;
+static_assert(alignof(JsonValue) <= kAlign && alignof(JsonMemberNode) <= kAlign &&
+                  alignof(JsonMemberTable) <= kAlign && alignof(JsonArena) <= kAlign,
+              "arena slots keep every node aligned");
+// Nodes are released with their blocks; none may need a destructor.
+static_assert(std::is_trivially_destructible_v<JsonValue> &&
+                  std::is_trivially_destructible_v<JsonMemberNode> &&
+                  std::is_trivially_destructible_v<JsonMemberTable>,
+              "arena nodes are never destroyed one by one");
 
-size_t roundToHeader(size_t size) {
-    return (size + kSlotHeader - 1) / kSlotHeader * kSlotHeader;
+constexpr size_t kMinBlockSize = size_t{4} << 10;
+constexpr size_t kMaxBlockSize = size_t{1} << 20;
+// Node bytes per text byte a replay block needs, with some room: a member of
+// a dozen bytes of text takes one member node of about 90 bytes.
+constexpr size_t kNodeBytesPerTextByte = 4;
+
+size_t roundUp(size_t size) {
+    return (size + kAlign - 1) / kAlign * kAlign;
 }
 
-JsonArena* arenaOf(void* slot) {
-    JsonArena* arena = nullptr;
-    std::memcpy(&arena, slot, sizeof arena);
+constexpr size_t kBlockHeader = (sizeof(JsonArena::Block) + kAlign - 1) / kAlign * kAlign;
+
+JsonArena::Block* newBlock(size_t size) {
+    return static_cast<JsonArena::Block*>(::operator new(size));
+}
+
+// An arena whose first block holds the arena, `firstBytes` and some room.
+JsonArena* newArena(size_t firstBytes) {
+    const size_t arenaBytes = roundUp(sizeof(JsonArena));
+    const size_t size = std::max(kMinBlockSize, kBlockHeader + arenaBytes + roundUp(firstBytes));
+    JsonArena::Block* block = newBlock(size);
+    block->previous = nullptr;
+    char* base = reinterpret_cast<char*>(block) + kBlockHeader;
+    auto* arena = new (base) JsonArena;
+    arena->blocks = block;
+    arena->next = base + arenaBytes;
+    arena->left = size - kBlockHeader - arenaBytes;
+    arena->nextBlockSize = std::min(std::max(kMinBlockSize, size), kMaxBlockSize);
     return arena;
 }
 
-void* nodeIn(void* slot, JsonArena* arena) {
-    std::memcpy(slot, &arena, sizeof arena);
-    return static_cast<char*>(slot) + kSlotHeader;
-}
-
-void* arenaAllocate(JsonArena& arena, size_t size, SlotKind kind) {
-    void* slot = arena.freeSlots[kind];
-    if (slot) {
-        std::memcpy(&arena.freeSlots[kind], slot, sizeof(void*));
-    } else {
-        const size_t need = kSlotHeader + roundToHeader(size);
-        if (arena.left < need) {
-            const size_t blockSize = std::max(arena.blockSize, kSlotHeader + need);
-            auto* block = static_cast<JsonArena::Block*>(::operator new(blockSize));
-            block->previous = arena.blocks;
-            arena.blocks = block;
-            arena.next = reinterpret_cast<char*>(block) + kSlotHeader;
-            arena.left = blockSize - kSlotHeader;
-            arena.blockSize = std::min(arena.blockSize * 2, kMaxBlockSize);
-        }
-        slot = arena.next;
-        arena.next += need;
-        arena.left -= need;
-    }
-    ++arena.live;
-    return nodeIn(slot, &arena);
-}
-
-void* heapAllocate(size_t size) {
-    return nodeIn(::operator new(kSlotHeader + size), nullptr);
-}
-
-// Drops one node or the parse's own hold; the last one frees the arena.
-void releaseHold(JsonArena* arena) {
-    if (--arena->live != 0)
-        return;
-    for (JsonArena::Block* block = arena->blocks; block;) {
+void deleteArena(JsonArena* arena) {
+    // The arena is inside its first block: take the chain before freeing.
+    JsonArena::Block* block = arena->blocks;
+    while (block) {
         JsonArena::Block* previous = block->previous;
         ::operator delete(block);
         block = previous;
     }
-    delete arena;
 }
 
-void releaseNode(void* node, SlotKind kind) {
-    if (!node)
-        return;
-    void* slot = static_cast<char*>(node) - kSlotHeader;
-    JsonArena* arena = arenaOf(slot);
-    if (!arena) {
-        ::operator delete(slot);
-        return;
+void* allocate(JsonArena& arena, size_t size) {
+    size = roundUp(size);
+    if (arena.left < size) {
+        const size_t blockSize = std::max(arena.nextBlockSize, kBlockHeader + size);
+        JsonArena::Block* block = newBlock(blockSize);
+        block->previous = arena.blocks;
+        arena.blocks = block;
+        arena.next = reinterpret_cast<char*>(block) + kBlockHeader;
+        arena.left = blockSize - kBlockHeader;
+        arena.nextBlockSize = std::min(arena.nextBlockSize * 2, kMaxBlockSize);
     }
-    std::memcpy(slot, &arena->freeSlots[kind], sizeof(void*));
-    arena->freeSlots[kind] = slot;
-    releaseHold(arena);
+    void* slot = arena.next;
+    arena.next += size;
+    arena.left -= size;
+    return slot;
+}
+
+template <typename T> T* make(JsonArena& arena) {
+    return new (allocate(arena, sizeof(T))) T();
 }
 
 } // namespace
 
-void* JsonValue::operator new(std::size_t size) {
-    return heapAllocate(size);
-}
-void* JsonValue::operator new(std::size_t size, JsonArena& arena) {
-    return arenaAllocate(arena, size, ValueSlot);
-}
-void JsonValue::operator delete(void* node) noexcept {
-    releaseNode(node, ValueSlot);
-}
-void JsonValue::operator delete(void* node, JsonArena&) noexcept {
-    releaseNode(node, ValueSlot);
+JsonDocument::JsonDocument(JsonDocument&& other) noexcept
+    : m_arena(other.m_arena)
+    , m_root(other.m_root) {
+    other.m_arena = nullptr;
+    other.m_root = nullptr;
 }
 
-void* JsonMemberNode::operator new(std::size_t size) {
-    return heapAllocate(size);
-}
-void* JsonMemberNode::operator new(std::size_t size, JsonArena& arena) {
-    return arenaAllocate(arena, size, MemberSlot);
-}
-void JsonMemberNode::operator delete(void* node) noexcept {
-    releaseNode(node, MemberSlot);
-}
-void JsonMemberNode::operator delete(void* node, JsonArena&) noexcept {
-    releaseNode(node, MemberSlot);
+JsonDocument& JsonDocument::operator=(JsonDocument&& other) noexcept {
+    if (this != &other) {
+        reset();
+        m_arena = other.m_arena;
+        m_root = other.m_root;
+        other.m_arena = nullptr;
+        other.m_root = nullptr;
+    }
+    return *this;
 }
 
-void* JsonMemberTable::operator new(std::size_t size) {
-    return heapAllocate(size);
-}
-void* JsonMemberTable::operator new(std::size_t size, JsonArena& arena) {
-    return arenaAllocate(arena, size, TableSlot);
-}
-void JsonMemberTable::operator delete(void* node) noexcept {
-    releaseNode(node, TableSlot);
-}
-void JsonMemberTable::operator delete(void* node, JsonArena&) noexcept {
-    releaseNode(node, TableSlot);
+JsonDocument::~JsonDocument() {
+    reset();
 }
 
-JsonMemberNode::~JsonMemberNode() {
-    std::unique_ptr<JsonMemberNode> rest = std::move(next);
-    while (rest)
-        rest = std::move(rest->next);
+void JsonDocument::reset() {
+    if (m_arena)
+        deleteArena(m_arena);
+    m_arena = nullptr;
+    m_root = nullptr;
 }
 
 namespace {
@@ -171,7 +158,7 @@ bool isLittleEndian() {
 
 // The first quote or backslash at or after `p`, or `end`. Eight bytes at a
 // time: keys and texts are runs of plain bytes.
-const char* findQuoteOrEscape(const char* p, const char* end) {
+char* findQuoteOrEscape(char* p, char* end) {
     constexpr uint64_t ones = 0x0101010101010101u;
     constexpr uint64_t highs = 0x8080808080808080u;
     // Marks the 0 bytes of v; a false mark only ever follows a true one.
@@ -206,8 +193,9 @@ int hexDigit(char c) {
 }
 
 // The bucket order is visible to callers through jsonMembers, so the hash is
-// fixed: h * 65599 + c over the key's bytes as signed chars, mod 2^32.
-size_t bucketOf(std::string_view key) {
+// fixed: h * 65599 + c over the key's bytes as signed chars, mod 2^32. The
+// bucket is the hash mod 10.
+uint32_t keyHash(std::string_view key) {
     constexpr uint32_t p1 = 65599u;
     constexpr uint32_t p2 = p1 * p1;
     constexpr uint32_t p3 = p2 * p1;
@@ -222,8 +210,10 @@ size_t bucketOf(std::string_view key) {
         h = h * p4 + byte(i) * p3 + byte(i + 1) * p2 + byte(i + 2) * p1 + byte(i + 3);
     for (; i < key.size(); ++i)
         h = h * p1 + byte(i);
-    return h % 10u;
+    return h;
 }
+
+constexpr uint32_t kBuckets = 10;
 
 bool matchesFolded(const char* p, const char* end, std::string_view word) {
     if (static_cast<size_t>(end - p) < word.size())
@@ -340,61 +330,30 @@ struct MemberIndex {
     std::unordered_map<std::string_view, JsonMemberNode*> nodes;
 };
 
-JsonMemberNode* findMember(const JsonValue& object, std::string_view key, size_t bucket) {
+JsonMemberNode* findMember(const JsonValue& object, std::string_view key, uint32_t hash) {
     if (!object.members)
         return nullptr;
-    for (JsonMemberNode* node = object.members->buckets[bucket].get(); node;
-         node = node->next.get()) {
-        if (node->key == key)
+    for (JsonMemberNode* node = object.members->buckets[hash % kBuckets]; node; node = node->next) {
+        if (node->hash == hash && node->key == key)
             return node;
     }
     return nullptr;
 }
 
-JsonValue& findOrAddMember(JsonValue& object, std::string_view key, MemberIndex& index,
-                           JsonArena& arena) {
-    const size_t bucket = bucketOf(key);
-    JsonMemberNode* found = nullptr;
-    if (index.count < kIndexedMembers) {
-        found = findMember(object, key, bucket);
-    } else {
-        const auto at = index.nodes.find(key);
-        found = at == index.nodes.end() ? nullptr : at->second;
-    }
-    if (found) {
-        // A repeated key keeps its place in the chain; the later value
-        // replaces the earlier one as a whole.
-        found->value = JsonValue();
-        return found->value;
-    }
-    if (!object.members)
-        object.members.reset(new (arena) JsonMemberTable);
-    std::unique_ptr<JsonMemberNode>& head = object.members->buckets[bucket];
-    std::unique_ptr<JsonMemberNode> node(new (arena) JsonMemberNode(key));
-    node->next = std::move(head);
-    head = std::move(node);
-    if (++index.count == kIndexedMembers) {
-        index.nodes.reserve(kIndexedMembers * 4);
-        for (const auto& chain : object.members->buckets) {
-            for (JsonMemberNode* n = chain.get(); n; n = n->next.get())
-                index.nodes.emplace(n->key, n);
-        }
-    } else if (index.count > kIndexedMembers) {
-        index.nodes.emplace(head->key, head.get());
-    }
-    return head->value;
-}
-
-// One forward pass over the text; every parse function takes the position
-// after its opening byte and returns the position after what it read, or null
-// when the document fails.
+// One forward pass over the document's own copy of the text; every parse
+// function takes the position after its opening byte and returns the
+// position after what it read, or null when the document fails.
 struct Parser {
-    const char* end = nullptr;
+    char* end = nullptr;
     JsonArena* arena = nullptr;
     int depth = 0;
+    // The items of the arrays being read, innermost last.
+    std::vector<JsonValue*> items;
 
-    const char* skipWhitespace(const char* p) const {
-        // Most positions hold no blank or a single one.
+    char* skipWhitespace(char* p) const {
+        // Most positions hold no blank or a single space.
+        if (p != end && *p == ' ')
+            ++p;
         if (p != end && static_cast<unsigned char>(*p) > ' ')
             return p;
         while (p != end && isWhitespace(*p))
@@ -402,66 +361,52 @@ struct Parser {
         return p;
     }
 
-    const char* value(JsonValue& node, const char* p) {
+    char* value(JsonValue& node, char* p) {
         switch (*p) {
         case '{':
             return object(node, p + 1);
         case '[':
             return array(node, p + 1);
-        case '"': {
+        case '"':
             node.type = JsonType::String;
-            // A text without escapes is taken in one piece.
-            const char* run = findQuoteOrEscape(p + 1, end);
-            if (run != end && *run == '"') {
-                node.text = std::string(p + 1, run);
-                return run + 1;
-            }
             return string(node.text, p + 1);
-        }
         default:
             return scalar(node, p);
         }
     }
 
-    // A key without escapes is read in place; `scratch` holds one with them.
-    const char* key(std::string_view& key, std::string& scratch, const char* p) const {
-        const char* run = findQuoteOrEscape(p, end);
-        if (run != end && *run == '"') {
-            key = std::string_view(p, static_cast<size_t>(run - p));
+    // The text up to the closing quote, escapes decoded where they stand.
+    char* string(std::string_view& out, char* p) const {
+        char* run = findQuoteOrEscape(p, end);
+        if (run == end)
+            return nullptr;
+        if (*run == '"') {
+            // Most texts have no escapes and are taken as they are.
+            out = std::string_view(p, static_cast<size_t>(run - p));
             return run + 1;
         }
-        scratch.clear();
-        p = string(scratch, p);
-        key = scratch;
-        return p;
-    }
-
-    const char* string(std::string& out, const char* p) const {
+        char* const start = p;
+        char* write = run;
+        p = run;
         for (;;) {
-            const char* run = findQuoteOrEscape(p, end);
-            out.append(p, static_cast<size_t>(run - p));
-            if (run == end)
-                return nullptr;
-            if (*run == '"')
-                return run + 1;
-            p = run + 1; // the byte after the backslash
+            ++p; // the byte after the backslash
             if (p == end)
                 return nullptr;
             switch (*p) {
             case 'b':
-                out += '\b';
+                *write++ = '\b';
                 break;
             case 'f':
-                out += '\f';
+                *write++ = '\f';
                 break;
             case 'n':
-                out += '\n';
+                *write++ = '\n';
                 break;
             case 'r':
-                out += '\r';
+                *write++ = '\r';
                 break;
             case 't':
-                out += '\t';
+                *write++ = '\t';
                 break;
             case 'u': {
                 if (end - (p + 1) < 4)
@@ -474,19 +419,31 @@ struct Parser {
                     code = code * 16u + static_cast<unsigned>(digit);
                 }
                 if ((code & 0xFFu) != 0)
-                    out += static_cast<char>(code & 0xFFu);
+                    *write++ = static_cast<char>(code & 0xFFu);
                 p += 4;
                 break;
             }
             default:
-                out += *p; // quote, backslash, "/" and any unknown escape
+                *write++ = *p; // quote, backslash, "/" and any unknown escape
                 break;
             }
             ++p;
+            // Every escape is at least one byte longer than what it gives,
+            // so the bytes written never reach the ones still to be read.
+            run = findQuoteOrEscape(p, end);
+            std::memmove(write, p, static_cast<size_t>(run - p));
+            write += run - p;
+            if (run == end)
+                return nullptr;
+            if (*run == '"') {
+                out = std::string_view(start, static_cast<size_t>(write - start));
+                return run + 1;
+            }
+            p = run;
         }
     }
 
-    const char* scalar(JsonValue& node, const char* p) const {
+    char* scalar(JsonValue& node, char* p) const {
         // The words start with letters; numbers go straight to the digits.
         const bool numeric = isDigit(*p) || *p == '-';
         if (!numeric && matchesFolded(p, end, "null")) {
@@ -503,7 +460,7 @@ struct Parser {
             node.number = 1.0;
             return p + 4;
         }
-        const char* start = p;
+        char* const start = p;
         if (p != end && *p == '-')
             ++p;
         bool point = false;
@@ -517,7 +474,7 @@ struct Parser {
                 ++p;
             } else if (c == 'e' || c == 'E') {
                 exponent = true;
-                ++p;
+                *p++ = 'e'; // a Float's text spells its exponent with a small e
                 if (p != end && (*p == '+' || *p == '-'))
                     ++p;
             } else if (isWhitespace(c) || c == ',' || c == ']' || c == '}') {
@@ -537,27 +494,57 @@ struct Parser {
             return p;
         }
         node.type = JsonType::Float;
-        node.text.assign(source);
-        for (char& c : node.text) {
-            if (c == 'E')
-                c = 'e';
-        }
-        const std::string_view text = node.text;
+        node.text = source;
         if (point) {
-            node.number = readDecimal(text);
+            node.number = readDecimal(source);
         } else {
-            const size_t e = text.find('e');
-            const double mantissa = readDecimal(text.substr(0, e));
+            const size_t e = source.find('e');
+            const double mantissa = readDecimal(source.substr(0, e));
             // A zero mantissa stays zero; 0 times an infinite power is no number.
             node.number = mantissa == 0.0
                               ? mantissa
-                              : mantissa * std::pow(10.0, readExponent(text.substr(e + 1)));
+                              : mantissa * std::pow(10.0, readExponent(source.substr(e + 1)));
         }
         node.integer = roundTiesToEven(node.number);
         return p;
     }
 
-    const char* object(JsonValue& node, const char* p) {
+    JsonValue& findOrAddMember(JsonValue& object, std::string_view key, uint32_t hash,
+                               MemberIndex& index) {
+        JsonMemberNode* found = nullptr;
+        if (index.count < kIndexedMembers) {
+            found = findMember(object, key, hash);
+        } else {
+            const auto at = index.nodes.find(key);
+            found = at == index.nodes.end() ? nullptr : at->second;
+        }
+        if (found) {
+            // A repeated key keeps its place in the chain; the later value
+            // replaces the earlier one as a whole.
+            found->value = JsonValue();
+            return found->value;
+        }
+        if (!object.members)
+            object.members = make<JsonMemberTable>(*arena);
+        JsonMemberNode*& head = object.members->buckets[hash % kBuckets];
+        // Filled field by field: zeroing the whole node first cost more than
+        // the rest of its setup.
+        auto* node = static_cast<JsonMemberNode*>(allocate(*arena, sizeof(JsonMemberNode)));
+        new (node) JsonMemberNode{key, hash, JsonValue{}, head};
+        head = node;
+        if (++index.count == kIndexedMembers) {
+            index.nodes.reserve(kIndexedMembers * 4);
+            for (JsonMemberNode* chain : object.members->buckets) {
+                for (JsonMemberNode* n = chain; n; n = n->next)
+                    index.nodes.emplace(n->key, n);
+            }
+        } else if (index.count > kIndexedMembers) {
+            index.nodes.emplace(node->key, node);
+        }
+        return node->value;
+    }
+
+    char* object(JsonValue& node, char* p) {
         if (++depth > kJsonMaxDepth)
             return nullptr;
         node.type = JsonType::Object;
@@ -569,21 +556,21 @@ struct Parser {
             return p + 1;
         }
         MemberIndex index;
-        std::string scratch;
         for (;;) {
             if (*p != '"')
                 return nullptr;
             std::string_view key;
-            p = this->key(key, scratch, p + 1);
+            p = string(key, p + 1);
             if (!p)
                 return nullptr;
+            const uint32_t hash = keyHash(key);
             p = skipWhitespace(p);
             if (p == end || *p != ':')
                 return nullptr;
             p = skipWhitespace(p + 1);
             if (p == end)
                 return nullptr;
-            JsonValue& member = findOrAddMember(node, key, index, *arena);
+            JsonValue& member = findOrAddMember(node, key, hash, index);
             p = value(member, p);
             if (!p)
                 return nullptr;
@@ -602,7 +589,7 @@ struct Parser {
         }
     }
 
-    const char* array(JsonValue& node, const char* p) {
+    char* array(JsonValue& node, char* p) {
         if (++depth > kJsonMaxDepth)
             return nullptr;
         node.type = JsonType::Array;
@@ -613,6 +600,8 @@ struct Parser {
             --depth;
             return p + 1;
         }
+        // This array's items sit on the stack from `base` until it closes.
+        const size_t base = items.size();
         size_t slot = 0;
         for (;;) {
             // A closing brace here would be read as an empty value that
@@ -620,11 +609,15 @@ struct Parser {
             if (*p == '}')
                 return nullptr;
             // A value that replaces the one before it reuses its node.
-            if (slot == node.items.size())
-                node.items.emplace_back(new (*arena) JsonValue);
-            else
-                *node.items[slot] = JsonValue();
-            p = value(*node.items[slot], p);
+            JsonValue* item = nullptr;
+            if (base + slot == items.size()) {
+                item = make<JsonValue>(*arena);
+                items.push_back(item);
+            } else {
+                item = items[base + slot];
+                *item = JsonValue();
+            }
+            p = value(*item, p);
             if (!p)
                 return nullptr;
             p = skipWhitespace(p);
@@ -636,10 +629,13 @@ struct Parser {
                 if (p == end)
                     return nullptr;
             } else if (*p == ']') {
-                node.items.resize(slot + 1);
-                if (node.items.capacity() - node.items.size() > 16)
-                    node.items.shrink_to_fit();
-                node.integer = static_cast<int32_t>(slot + 1);
+                const size_t count = slot + 1;
+                auto** list =
+                    static_cast<JsonValue**>(allocate(*arena, count * sizeof(JsonValue*)));
+                std::copy(items.begin() + static_cast<std::ptrdiff_t>(base), items.end(), list);
+                items.resize(base);
+                node.items = JsonItems{list, count};
+                node.integer = static_cast<int32_t>(count);
                 --depth;
                 return p + 1;
             }
@@ -658,24 +654,25 @@ JsonDocument parseJson(std::string_view text) {
     if (first == std::string_view::npos)
         return nullptr;
     text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+    if (text.front() != '{' && text.front() != '[')
+        return nullptr;
 
-    // The parse holds the arena while it runs (a replaced value may release
-    // every node made so far); afterwards it lives as long as any node of the
-    // document. The root comes from the heap.
+    // The parse reads (and decodes in place) the document's own copy.
+    JsonArena* arena = newArena(text.size() * (1 + kNodeBytesPerTextByte) + 2 * sizeof(JsonValue));
+    auto* copy = static_cast<char*>(allocate(*arena, text.size()));
+    std::memcpy(copy, text.data(), text.size());
+    JsonValue* root = make<JsonValue>(*arena);
+
     Parser parser;
-    parser.end = text.data() + text.size();
-    parser.arena = new JsonArena;
-    parser.arena->live = 1;
-    JsonDocument root(new JsonValue);
-    const char* done = nullptr;
-    if (text.front() == '{')
-        done = parser.object(*root, text.data() + 1);
-    else if (text.front() == '[')
-        done = parser.array(*root, text.data() + 1);
-    if (!done)
-        root.reset();
-    releaseHold(parser.arena);
-    return root;
+    parser.end = copy + text.size();
+    parser.arena = arena;
+    const char* done =
+        copy[0] == '{' ? parser.object(*root, copy + 1) : parser.array(*root, copy + 1);
+    if (!done) {
+        deleteArena(arena);
+        return nullptr;
+    }
+    return JsonDocument(arena, root);
 }
 
 void freeJson(JsonDocument& root) {
@@ -683,23 +680,23 @@ void freeJson(JsonDocument& root) {
 }
 
 const JsonValue& jsonMember(const JsonValue& object, std::string_view key) {
-    const JsonMemberNode* node = findMember(object, key, bucketOf(key));
+    const JsonMemberNode* node = findMember(object, key, keyHash(key));
     return node ? node->value : emptyValue();
 }
 
 const JsonValue& jsonItem(const JsonValue& array, int32_t index) {
     if (array.type != JsonType::Array || index < 0 || index >= array.integer ||
-        static_cast<size_t>(index) >= array.items.size() || !array.items[index])
+        static_cast<size_t>(index) >= array.items.size())
         return emptyValue();
-    return *array.items[index];
+    return array.items[static_cast<size_t>(index)];
 }
 
 void jsonMembers(const JsonValue& object,
-                 const std::function<void(const std::string& key, const JsonValue& value)>& visit) {
+                 const std::function<void(std::string_view key, const JsonValue& value)>& visit) {
     if (!object.members)
         return;
-    for (const auto& head : object.members->buckets) {
-        for (const JsonMemberNode* node = head.get(); node; node = node->next.get())
+    for (const JsonMemberNode* head : object.members->buckets) {
+        for (const JsonMemberNode* node = head; node; node = node->next)
             visit(node->key, node->value);
     }
 }
@@ -708,7 +705,7 @@ JsonType jsonKindOf(const JsonValue& value) {
     if (value.type != JsonType::Unset)
         return value.type;
     if (value.members) {
-        for (const auto& head : value.members->buckets) {
+        for (const JsonMemberNode* head : value.members->buckets) {
             if (head)
                 return JsonType::Object;
         }

@@ -179,10 +179,10 @@ int32_t wrap32(int64_t value) {
 // The player's vehicle id: the last vehicle in table order whose name is the
 // player's name; 0 without one.
 int32_t playerVehicleId(const JsonValue& summary) {
-    const std::string& player = jsonMember(summary, "playerName").text;
+    const std::string_view player = jsonMember(summary, "playerName").text;
     int32_t id = 0;
     jsonMembers(jsonMember(summary, "vehicles"),
-                [&](const std::string& key, const JsonValue& vehicle) {
+                [&](std::string_view key, const JsonValue& vehicle) {
                     if (jsonMember(vehicle, "name").text == player)
                         id = leadingInteger(key);
                 });
@@ -347,12 +347,12 @@ ReplaySummary readReplaySummary(const std::string& path, ReplayContext& context)
     col[ColDateTime] = jsonMember(s, "dateTime").text;
     col[ColPlayerName] = jsonMember(s, "playerName").text;
 
-    const std::string& playerVehicle = jsonMember(s, "playerVehicle").text;
+    const std::string playerVehicle(jsonMember(s, "playerVehicle").text);
     const size_t dash = playerVehicle.find('-');
     const std::string nation =
         dash == std::string::npos ? std::string() : playerVehicle.substr(0, dash);
     const std::string vehicle = removeAll(playerVehicle, nation + "-");
-    std::string battleType = jsonMember(s, "gameplayType").text;
+    std::string battleType(jsonMember(s, "gameplayType").text);
     if (battleType.empty())
         battleType = jsonMember(s, "gameplayID").text;
 
@@ -362,7 +362,7 @@ ReplaySummary readReplaySummary(const std::string& path, ReplayContext& context)
     auto name = [&](std::string_view group, const std::string& code) {
         return keyFileLookup(language.file, language.index, group, code, code);
     };
-    col[ColMapTitle] = name("mapnames", jsonMember(s, "mapName").text);
+    col[ColMapTitle] = name("mapnames", std::string(jsonMember(s, "mapName").text));
     const std::string battleTitle = name("gameplayIDs", battleType);
     col[ColNationTitle] = name("nations", nation);
     col[ColVehicleTitle] = name("vehicles", vehicle);

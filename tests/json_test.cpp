@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -86,7 +88,7 @@ TEST(JsonDocuments, EmptyContainers) {
     ASSERT_TRUE(object);
     EXPECT_EQ(object->type, JsonType::Object);
     int count = 0;
-    jsonMembers(*object, [&](const std::string&, const JsonValue&) { ++count; });
+    jsonMembers(*object, [&](std::string_view, const JsonValue&) { ++count; });
     EXPECT_EQ(count, 0);
 
     JsonDocument array = parseJson("[\r\n]");
@@ -230,7 +232,7 @@ TEST(JsonObjects, LookupsAndRepeatedKeys) {
     JsonDocument repeated = parseJson("{\"k\": {\"a\": 1}, \"z\": 0, \"k\": [5]}");
     ASSERT_TRUE(repeated);
     std::vector<std::string> keys;
-    jsonMembers(*repeated, [&](const std::string& key, const JsonValue&) { keys.push_back(key); });
+    jsonMembers(*repeated, [&](std::string_view key, const JsonValue&) { keys.emplace_back(key); });
     EXPECT_EQ(keys.size(), 2u);
     const JsonValue& k = jsonMember(*repeated, "k");
     EXPECT_EQ(k.type, JsonType::Array);
@@ -246,8 +248,8 @@ TEST(JsonObjects, EnumerationFollowsTheBuckets) {
     ASSERT_TRUE(root);
     std::vector<std::string> keys;
     std::vector<int32_t> values;
-    jsonMembers(*root, [&](const std::string& key, const JsonValue& value) {
-        keys.push_back(key);
+    jsonMembers(*root, [&](std::string_view key, const JsonValue& value) {
+        keys.emplace_back(key);
         values.push_back(value.integer);
     });
     const std::vector<std::string> expected = {
@@ -270,16 +272,35 @@ TEST(JsonObjects, ManyKeysInOneDocument) {
     EXPECT_FALSE(root);
 }
 
-TEST(JsonObjects, NodesOutliveTheirRoot) {
-    // Nodes share their document's storage; one taken out of the tree stays
-    // valid after the rest is released, and heap nodes mix with them.
-    JsonDocument root = parseJson("[{\"name\": \"a long text that is not kept inline\"}, 2]");
+TEST(JsonObjects, DocumentsOwnTheirTexts) {
+    // Keys and texts are views into the document, not into the parsed text:
+    // they stay valid after the source is gone, and a moved document keeps them.
+    std::string source = "{\"name\": \"a long text that is not kept inline\", "
+                         "\"esc\\u0041ped\": \"x\\ty\", \"f\": 1.5E2, \"list\": [\"p\", [\"q\"]]}";
+    JsonDocument root = parseJson(source);
+    source.assign(source.size(), '#');
     ASSERT_TRUE(root);
-    std::unique_ptr<JsonValue> kept = std::move(root->items[0]);
-    root->items[1] = std::make_unique<JsonValue>();
-    freeJson(root);
-    EXPECT_EQ(jsonMember(*kept, "name").text, "a long text that is not kept inline");
-    kept.reset();
+    JsonDocument moved = std::move(root);
+    EXPECT_FALSE(root);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(jsonMember(*moved, "name").text, "a long text that is not kept inline");
+    EXPECT_EQ(jsonMember(*moved, "escAped").text, "x\ty");
+    EXPECT_EQ(jsonMember(*moved, "f").text, "1.5e2");
+    EXPECT_EQ(jsonItem(jsonMember(*moved, "list"), 0).text, "p");
+    EXPECT_EQ(jsonItem(jsonItem(jsonMember(*moved, "list"), 1), 0).text, "q");
+    std::vector<std::string> keys;
+    jsonMembers(*moved, [&](std::string_view key, const JsonValue&) { keys.emplace_back(key); });
+    EXPECT_EQ(keys.size(), 4u);
+    for (const std::string& key : keys)
+        EXPECT_NE(jsonMember(*moved, key).type, JsonType::Unset) << key;
+
+    // Assigning over a document releases the old one; reset leaves it empty.
+    moved = parseJson("[3]");
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(jsonItem(*moved, 0).integer, 3);
+    moved.reset();
+    EXPECT_FALSE(moved);
+    EXPECT_TRUE(moved == nullptr);
 
     // A slot written again and again holds the last value only.
     std::string text = "[";
@@ -298,9 +319,11 @@ TEST(JsonKind, OfUnsetNodes) {
     EXPECT_EQ(jsonKindOf(node), JsonType::Float);
     node.text = "t";
     EXPECT_EQ(jsonKindOf(node), JsonType::String);
-    node.members = std::make_unique<JsonMemberTable>();
+    JsonMemberTable table;
+    node.members = &table;
     EXPECT_EQ(jsonKindOf(node), JsonType::String); // a table without members
-    node.members->buckets[4] = std::make_unique<JsonMemberNode>();
+    JsonMemberNode member;
+    table.buckets[4] = &member;
     EXPECT_EQ(jsonKindOf(node), JsonType::Object);
     node.type = JsonType::Null;
     EXPECT_EQ(jsonKindOf(node), JsonType::Null);
