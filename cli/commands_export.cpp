@@ -8,10 +8,9 @@
 #include "app/scan.h"
 #include "app/settings.h"
 #include "cli/cli.h"
+#include "cli/session.h"
 #include "replay/replayfile.h"
 #include "xls/catalogueexport.h"
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -41,32 +40,18 @@ private:
     const LanguageTable& m_texts;
 };
 
-bool isFolder(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 } // namespace
 
 int cmdExport(const std::vector<std::string>& args) {
     if (args.size() != 2 || args[0].empty() || args[1].empty())
         return cliFail("usage: vovudar-cli export FOLDER OUT", 2);
     const std::string& folder = args[0];
-    if (!isFolder(folder))
+    if (!isFolderPath(folder))
         return cliFail("not a folder: " + folder);
 
-    // Read without creating Settings.ini, unlike the desktop program's start.
-    KeyFileCache cache;
-    const std::string languagePath = keyFileLookup(cachedKeyFile(cache, kSettingsFile), "filepath",
-                                                   "Lang", kDefaultLanguageFile);
-    const LanguageTable texts = loadLanguageTable(languagePath);
-
-    ReplayContext context;
-    context.texts = &texts;
-    context.languagePath = languagePath;
-    context.settingsPath = kSettingsFile;
-    context.cache = &cache;
-    const std::vector<ReplaySummary> rows = scanCatalogue(folder, context, ScanProgress());
+    CliSession session;
+    const LanguageTable& texts = session.texts;
+    const std::vector<ReplaySummary> rows = scanCatalogue(folder, session.context, ScanProgress());
 
     const ExportResult result = exportCatalogueXls(args[1], ScannedList(rows, texts));
     if (!result.written)

@@ -8,21 +8,16 @@
 #include "app/settings.h"
 #include "app/textutil.h"
 #include "cli/cli.h"
+#include "cli/session.h"
 #include "net/upload.h"
 #include "net/versioncheck.h"
 
 namespace {
 
+constexpr int kTextCannotOpen = 71;
 constexpr int kTextLoginMissing = 115;
 constexpr int kTextServiceError = 117;
 constexpr int kTextUnreachable = 120;
-
-// The language file named in Settings.ini; reading it never creates the file.
-std::string languageFileName() {
-    KeyFile settings;
-    keyFileOpen(settings, kSettingsFile);
-    return keyFileLookup(settings, "filepath", "Lang", kDefaultLanguageFile);
-}
 
 // Data lines go out as the program holds them (Windows-1251 bytes), like the
 // rows of the other commands; messages on standard error are for the terminal.
@@ -55,8 +50,8 @@ int cmdUpload(const std::vector<std::string>& args) {
     if (args.size() != 1)
         return cliFail("usage: vovudar-cli upload FILE", 2);
     const std::string& path = args[0];
-    const std::string language = languageFileName();
-    const LanguageTable texts = loadLanguageTable(language);
+    const CliSession session;
+    const LanguageTable& texts = session.texts;
     const Account account = readAccount(kSettingsFile);
     if (account.login.empty() || account.password.empty()) {
         printError(cp1251ToUtf8(texts.text(kTextLoginMissing)));
@@ -65,6 +60,10 @@ int cmdUpload(const std::vector<std::string>& args) {
     const OnlineHosts hosts = readOnlineHosts(kSettingsFile);
     const UploadResult result =
         uploadReplay(hosts.uploadHost, account.login, account.password, path);
+    if (result.failure == UploadFailure::CannotReadReplay) {
+        printError(cp1251ToUtf8(texts.text(kTextCannotOpen)) + path);
+        return 1;
+    }
     if (result.failure != UploadFailure::None) {
         printError(cp1251ToUtf8(texts.text(kTextUnreachable)) + path);
         return 1;
@@ -84,11 +83,10 @@ int cmdUpload(const std::vector<std::string>& args) {
 int cmdCheckVersion(const std::vector<std::string>& args) {
     if (!args.empty())
         return cliFail("usage: vovudar-cli check-version", 2);
-    const std::string language = languageFileName();
-    const LanguageTable texts = loadLanguageTable(language);
+    const CliSession session;
     const OnlineHosts hosts = readOnlineHosts(kSettingsFile);
     const VersionCheck check = checkForNewVersion(hosts.versionHost);
     std::printf("%s\n", stateWord(check.state));
-    printLine(aboutMessage(check, language, texts));
+    printLine(aboutMessage(check, session.languagePath, session.texts));
     return 0;
 }

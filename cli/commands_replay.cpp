@@ -14,6 +14,7 @@
 #include "app/textutil.h"
 #include "cli/cli.h"
 #include "cli/demo.h"
+#include "cli/session.h"
 #include "replay/json.h"
 #include "replay/replayfile.h"
 
@@ -21,26 +22,6 @@ namespace {
 
 constexpr int kDefaultDemoCount = 200;
 constexpr int kMaxDemoCount = 1000000;
-
-// What a replay read needs, set up as the desktop program does at start but
-// without creating Settings.ini when it is missing.
-struct Session {
-    KeyFileCache cache;
-    LanguageTable texts;
-    ReplayContext context;
-
-    Session() {
-        const std::string languagePath = keyFileLookup(cachedKeyFile(cache, kSettingsFile),
-                                                       "filepath", "Lang", kDefaultLanguageFile);
-        texts = loadLanguageTable(languagePath);
-        context.texts = &texts;
-        context.languagePath = languagePath;
-        context.settingsPath = kSettingsFile;
-        context.cache = &cache;
-    }
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
-};
 
 void printRow(const ReplaySummary& row) {
     std::string line = replayKindName(row.kind);
@@ -117,11 +98,6 @@ bool readAll(std::FILE* file, std::string& out) {
     return !std::ferror(file);
 }
 
-bool isFolder(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 template <typename Number> bool parseNumber(const std::string& text, Number& value) {
     const char* end = text.data() + text.size();
     const auto result = std::from_chars(text.data(), end, value);
@@ -133,7 +109,7 @@ template <typename Number> bool parseNumber(const std::string& text, Number& val
 int cmdRow(const std::vector<std::string>& args) {
     if (args.empty())
         return cliFail("usage: vovudar-cli row FILE...", 2);
-    Session session;
+    CliSession session;
     for (const std::string& path : args)
         printRow(readReplaySummary(path, session.context));
     return 0;
@@ -143,9 +119,9 @@ int cmdScan(const std::vector<std::string>& args) {
     if (args.size() != 1 || args[0].empty())
         return cliFail("usage: vovudar-cli scan FOLDER", 2);
     const std::string& folder = args[0];
-    if (!isFolder(folder))
+    if (!isFolderPath(folder))
         return cliFail("not a folder: " + folder);
-    Session session;
+    CliSession session;
 
     // Progress only for a person watching: never into a file or a pipe.
     ScanProgress progress;

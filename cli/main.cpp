@@ -29,9 +29,10 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"row", cmdRow},         {"scan", cmdScan},     {"json", cmdJson},
-    {"inspect", cmdInspect}, {"demo", cmdDemo},     {"export", cmdExport},
-    {"upload", cmdUpload},   {"check-version", cmdCheckVersion},
+    {"row", cmdRow},       {"scan", cmdScan},
+    {"json", cmdJson},     {"inspect", cmdInspect},
+    {"demo", cmdDemo},     {"export", cmdExport},
+    {"upload", cmdUpload}, {"check-version", cmdCheckVersion},
 };
 
 } // namespace

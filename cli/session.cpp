@@ -1,0 +1,20 @@
+#include "cli/session.h"
+
+#include <sys/stat.h>
+
+#include "app/settings.h"
+
+CliSession::CliSession()
+    : languagePath(keyFileLookup(cachedKeyFile(cache, kSettingsFile), "filepath", "Lang",
+                                 kDefaultLanguageFile))
+    , texts(loadLanguageTable(languagePath)) {
+    context.texts = &texts;
+    context.languagePath = languagePath;
+    context.settingsPath = kSettingsFile;
+    context.cache = &cache;
+}
+
+bool isFolderPath(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
