@@ -9,6 +9,9 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "app/keyfile.h"
 #include "app/language.h"
@@ -34,13 +37,26 @@ struct TenLines {
 };
 
 // Offset of the first line end byte (LF, CR or 0) at or after `from`, or the
-// chunk's size. Looks at eight bytes at a time: the text runs for kilobytes
-// between line ends.
+// chunk's size. Looks at sixteen (or eight) bytes at a time: the text runs
+// for kilobytes between line ends.
 size_t findLineEnd(std::string_view chunk, size_t from) {
+    size_t i = from;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= chunk.size(); i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk.data() + i));
+        const __m128i ends = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)), _mm_cmpeq_epi8(v, zero));
+        const int mask = _mm_movemask_epi8(ends);
+        if (mask != 0)
+            return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    }
+#endif
     constexpr uint64_t ones = 0x0101010101010101u;
     constexpr uint64_t highs = 0x8080808080808080u;
     auto hasZeroByte = [](uint64_t v) { return ((v - ones) & ~v & highs) != 0; };
-    size_t i = from;
     for (; i + 8 <= chunk.size(); i += 8) {
         uint64_t word = 0;
         std::memcpy(&word, chunk.data() + i, sizeof word);

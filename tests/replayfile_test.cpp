@@ -219,14 +219,36 @@ TEST_F(ReplayFileTest, NestedEndMarkerCutsTheResults) {
 }
 
 TEST_F(ReplayFileTest, LineEndSplitAcrossReadChunks) {
-    // The file is read 64 KiB at a time: a CR as the last byte of the first
-    // chunk and the LF opening the second are one line end.
+    // The file is read in chunks (16 KiB, then 64 KiB): a CR as the last byte
+    // of a chunk and the LF opening the next are one line end.
     const ReplayParts parts;
-    std::string bytes = "\x12" + std::string(65534, 'x') + "\r\n";
-    ASSERT_EQ(bytes[65535], '\r');
-    bytes += std::string(7, '\0') + parts.summaryText() + "\n" + parts.resultsText() + kBinaryTail;
-    EXPECT_EQ(summarize(bytes).kind, ReplayKind::Finished);
-    EXPECT_EQ(replayBlocksFromText(bytes.substr(1)).kind, ReplayKind::Finished);
+    for (const size_t crAt : {size_t{16383}, size_t{16383 + 65536}}) {
+        std::string bytes = "\x12" + std::string(crAt - 1, 'x') + "\r\n";
+        ASSERT_EQ(bytes[crAt], '\r');
+        bytes +=
+            std::string(7, '\0') + parts.summaryText() + "\n" + parts.resultsText() + kBinaryTail;
+        EXPECT_EQ(summarize(bytes).kind, ReplayKind::Finished) << crAt;
+        EXPECT_EQ(replayBlocksFromText(bytes.substr(1)).kind, ReplayKind::Finished) << crAt;
+    }
+}
+
+TEST_F(ReplayFileTest, LineEndsFoundAtEveryOffset) {
+    // Nine short lines put the blocks on line ten, ten lines push them out:
+    // a line end missed or invented at any offset changes the outcome.
+    const ReplayParts parts;
+    const std::string blocks = parts.summaryText() + parts.resultsText();
+    for (const std::string& end : {"\n"s, "\r"s, "\r\n"s, "\0"s}) {
+        for (size_t length = 0; length < 40; ++length) {
+            std::string nine;
+            for (int line = 0; line < 9; ++line)
+                nine += std::string(length + static_cast<size_t>(line), 'x') + end;
+            EXPECT_EQ(replayBlocksFromText(nine + blocks + end).kind, ReplayKind::Finished)
+                << length;
+            EXPECT_EQ(replayBlocksFromText(nine + "x" + end + blocks + end).kind,
+                      ReplayKind::NotReplay)
+                << length;
+        }
+    }
 }
 
 TEST_F(ReplayFileTest, LongFileWithoutLineBreaks) {
