@@ -150,6 +150,10 @@ ReplayBlocks blocksFromLines(std::string_view text) {
     const int64_t open = findFrom1(text, "[{");
     const int64_t close = findFrom1(text, "}}]");
     blocks.results = parseJson(middle(text, open, close - open + 3));
+    // Without "[{" the cut starts at the summary itself, which parses as an
+    // object: only an array is a results block.
+    if (blocks.results && blocks.results->type != JsonType::Array)
+        blocks.results.reset();
     blocks.kind = blocks.results ? ReplayKind::Finished : ReplayKind::Unfinished;
     return blocks;
 }

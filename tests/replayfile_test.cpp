@@ -218,6 +218,17 @@ TEST_F(ReplayFileTest, NestedEndMarkerCutsTheResults) {
     EXPECT_FALSE(blocks.results);
 }
 
+TEST_F(ReplayFileTest, EndMarkerWithoutResultsBlock) {
+    // A replay without results whose first lines hold "}}]" but no "[{": the
+    // cut from the start of the text is the summary object, not results.
+    const ReplayParts parts;
+    const std::string bytes = kHeader + parts.summaryText() + "\x00{\"a\": {\"b\": 1}}]"s;
+    const ReplaySummary row = summarize(bytes + kBinaryTail);
+    EXPECT_EQ(row.kind, ReplayKind::Unfinished);
+    EXPECT_EQ(row.record.columns[ColResultText], "unfinished");
+    EXPECT_EQ(replayBlocksFromText(bytes.substr(1)).kind, ReplayKind::Unfinished);
+}
+
 TEST_F(ReplayFileTest, LineEndSplitAcrossReadChunks) {
     // The file is read in chunks (16 KiB, then 64 KiB): a CR as the last byte
     // of a chunk and the LF opening the next are one line end.
