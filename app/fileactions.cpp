@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <set>
 #include <vector>
 
 #include <sys/stat.h>
@@ -99,10 +100,15 @@ bool moveSelected(CatalogueList& source, const std::string& destinationFolder,
     }
     const std::vector<int> selected = source.selectedRows();
     std::vector<int> moved;
+    // Replays of the same name from different subfolders all land on one
+    // name; the second would overwrite the first, whose source is already
+    // gone. Only the first of them moves, the others fail like any copy.
+    std::set<std::string> written;
     for (int row : selected) {
         const std::string path = source.row(row).record.columns[ColFilePath];
         const std::string target = withTrailingSeparator(destinationFolder) + fileNamePart(path);
-        if (copyReplacing(path, target)) {
+        if (written.count(target) == 0 && copyReplacing(path, target)) {
+            written.insert(target);
             ::unlink(path.c_str());
             moved.push_back(row);
         } else {

@@ -32,8 +32,9 @@ void deleteSelected(CatalogueList& list);
 
 // Copies the files of the selected rows into `destinationFolder` (replacing a
 // file of the same name), deletes each source after a good copy and removes
-// its row; text 79 for each copy that fails. False, with text 80, when the
-// folder is not valid and nothing moved. The caller rescans the destination.
+// its row; text 79 for each copy that fails, and for a second replay of a name
+// this move has already written. False, with text 80, when the folder is not
+// valid and nothing moved. The caller rescans the destination.
 bool moveSelected(CatalogueList& source, const std::string& destinationFolder,
                   const ActionContext& context);
 

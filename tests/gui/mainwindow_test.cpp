@@ -89,6 +89,7 @@ private slots:
     void refreshPicksUpNewReplays();
     void deleteRemovesSelectedRowsAndFiles();
     void moveReplacesAndRescans();
+    void moveKeepsReplaysOfTheSameName();
     void moveWithUnsetFolderChangesNothing();
     void exportAsksAndOpens_data();
     void exportAsksAndOpens();
@@ -468,6 +469,42 @@ void MainWindowTest::moveReplacesAndRescans() {
     QCOMPARE(favourites.row(0).record.columns[ColFilePath], blocked);
     QVERIFY(exists(blocked));
     QCOMPARE(replays.rowCount(), 5);
+}
+
+void MainWindowTest::moveKeepsReplaysOfTheSameName() {
+    prepare(4, 1);
+    std::vector<std::string> before;
+    {
+        auto window = start();
+        before = paths(window->list(kReplays));
+    }
+    // Two different replays of one name, in two folders of the tree.
+    const std::string name = before[0].substr(before[0].rfind('/') + 1);
+    const std::string twin = m_replays + "twin/" + name;
+    QVERIFY(QDir().mkpath(QString::fromStdString(m_replays + "twin")));
+    QVERIFY(QFile::rename(QString::fromStdString(before[1]), QString::fromStdString(twin)));
+    const std::string first = readFile(before[0]);
+    const std::string second = readFile(twin);
+    QVERIFY(first != second);
+
+    auto window = start();
+    CatalogueList& replays = window->list(kReplays);
+    const std::vector<std::string> now = paths(replays);
+    std::vector<int> rows;
+    for (const std::string& path : {before[0], twin})
+        rows.push_back(static_cast<int>(std::find(now.begin(), now.end(), path) - now.begin()));
+    replays.selectRows(rows);
+    window->findChild<QToolButton*>(QStringLiteral("toFavouritesButton"))->click();
+
+    // One moves, the other fails with text 79 and keeps its file and row.
+    QCOMPARE(m_platform.messages.size(), size_t(1));
+    QCOMPARE(m_platform.messages[0].text, english(79));
+    QCOMPARE(replays.rowCount(), 3);
+    const std::string moved = readFile(m_favourites + name);
+    const std::string left = exists(before[0]) ? readFile(before[0]) : readFile(twin);
+    QVERIFY(exists(before[0]) != exists(twin));
+    QVERIFY((moved == first && left == second) || (moved == second && left == first));
+    QCOMPARE(window->list(kFavourites).rowCount(), 2);
 }
 
 void MainWindowTest::moveWithUnsetFolderChangesNothing() {
