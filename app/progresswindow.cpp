@@ -53,7 +53,7 @@ std::vector<ReplaySummary> scanWithProgress(const std::string& folder, ReplayCon
     window.setWindowTitle(uiText(texts.text(82)));
     window.setFixedSize(size);
 
-    auto* folderLabel = new QLabel(uiText(texts.text(83) + folder), &window);
+    auto* folderLabel = new QLabel(uiText(texts.text(83)) + uiPath(folder), &window);
     folderLabel->setObjectName(QStringLiteral("folderLabel"));
     folderLabel->setGeometry(10, 10, 310, 20);
     auto* fileLabel = new QLabel(&window);
@@ -79,7 +79,7 @@ std::vector<ReplaySummary> scanWithProgress(const std::string& folder, ReplayCon
 
     std::vector<ReplaySummary> rows =
         scanCatalogue(folder, context, [&](int readSoFar, const std::string& path) {
-            fileLabel->setText(uiText(path));
+            fileLabel->setText(uiPath(path));
             bar->setValue(readSoFar);
             serveWindowSystem();
         });

@@ -558,13 +558,14 @@ void CatalogueListTest::filterBoxesFollowColumns() {
 }
 
 void CatalogueListTest::scanShowsProgress() {
-    const std::string folder = m_workDir->path().toStdString() + "/replays/";
+    // Paths are the file system's bytes (UTF-8 here), not language texts.
+    const std::string folder = m_workDir->path().toStdString() + "/replays \u00c9t\u00e9/";
     const DemoFolderResult demo = writeDemoFolder(folder, 6, 7);
     QVERIFY(demo.ok);
 
     // Watches the progress window from inside the scan: timers still fire there.
     QRect geometry;
-    QString title, folderText;
+    QString title, folderText, fileText;
     int maximum = -1, lastValue = -1;
     QTimer watch;
     watch.setInterval(0);
@@ -583,6 +584,7 @@ void CatalogueListTest::scanShowsProgress() {
             geometry = widget->geometry();
             title = widget->windowTitle();
             folderText = widget->findChild<QLabel*>(QStringLiteral("folderLabel"))->text();
+            fileText = widget->findChild<QLabel*>(QStringLiteral("fileLabel"))->text();
             auto* bar = widget->findChild<QProgressBar*>(QStringLiteral("scanProgressBar"));
             maximum = bar->maximum();
             lastValue = bar->value();
@@ -603,6 +605,7 @@ void CatalogueListTest::scanShowsProgress() {
     QCOMPARE(geometry, QRect(332, 329, 608, 100));
     QCOMPARE(title, QStringLiteral("T82"));
     QCOMPARE(folderText, QStringLiteral("T83") + QString::fromStdString(folder));
+    QVERIFY(fileText.startsWith(QString::fromStdString(folder)));
     QCOMPARE(maximum, countFiles(folder));
     QVERIFY(lastValue > 0 && lastValue < demo.written);
     for (QWidget* widget : QApplication::topLevelWidgets())
