@@ -221,7 +221,8 @@ void MainWindow::buildTab(CatalogueKind which) {
 
     t.list = new CatalogueList(which, m_texts, page);
     t.list->setObjectName(prefix + QStringLiteral("CatalogueList"));
-    page->anchor(t.list, QMargins(5, 40, 5, 5));
+    // The favourites list ends 5 pixels short of the replays list's right edge.
+    page->anchor(t.list, QMargins(5, 40, replays ? 5 : 10, 5));
     t.list->view()->installEventFilter(this);
 
     m_tabs->addTab(page, m_images.icon(replays ? ImageReplaysTab : ImageFavouritesTab),

@@ -272,6 +272,11 @@ void MainWindowTest::resizeMovesOnlyPanelAndLists() {
     const QRect tabsBefore = tabs->geometry();
     const QRect listBefore = list.geometry();
     QCOMPARE(listBefore.topLeft(), QPoint(5, 40));
+    // The favourites list is 5 pixels narrower than the replays list.
+    tabs->setCurrentIndex(1);
+    const QRect favouritesBefore = window->list(kFavourites).geometry();
+    QCOMPARE(favouritesBefore, listBefore.adjusted(0, 0, -5, 0));
+    tabs->setCurrentIndex(0);
 
     window->resize(1080, 725);
     QCOMPARE(tabs->geometry(), tabsBefore.adjusted(0, 0, 200, 100));
@@ -281,6 +286,8 @@ void MainWindowTest::resizeMovesOnlyPanelAndLists() {
                  control.geometry);
     window->resize(700, 500);
     QCOMPARE(tabs->geometry(), tabsBefore.adjusted(0, 0, -180, -125));
+    tabs->setCurrentIndex(1);
+    QCOMPARE(window->list(kFavourites).geometry(), favouritesBefore.adjusted(0, 0, -180, -125));
 }
 
 void MainWindowTest::restartKeepsLayout() {
