@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QFile>
 #include <QHeaderView>
 #include <QItemSelection>
 #include <QScrollBar>
@@ -113,7 +114,9 @@ struct CatalogueList::Impl : CatalogueSource {
 void CatalogueList::Impl::applyFilter(int column, const QString& text) {
     if (!filterOn || column < 0 || column >= kRecordColumns)
         return;
-    const std::string prefix = utf8ToCp1251(text.toStdString());
+    // The path column holds the file system's bytes, the others texts.
+    const std::string prefix = column == ColFilePath ? QFile::encodeName(text).toStdString()
+                                                     : utf8ToCp1251(text.toStdString());
     std::vector<CatalogueRow> rows;
     rows.reserve(snapshot.size());
     for (const CatalogueRow& row : snapshot) {

@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include <QColor>
+#include <QFile>
 
 #include "app/charset.h"
 #include "app/textutil.h"
@@ -104,6 +105,9 @@ QVariant CatalogueModel::data(const QModelIndex& index, int role) const {
         return {};
     switch (role) {
     case Qt::DisplayRole:
+        // The path is the file system's bytes; every other cell is a text.
+        if (index.column() == ColFilePath)
+            return QFile::decodeName(QByteArray::fromStdString(cell(index.row(), ColFilePath)));
         return displayText(cell(index.row(), index.column()));
     case Qt::BackgroundRole:
         // The whole row of a battle without results.

@@ -115,6 +115,7 @@ private slots:
     void widthsAndOrderRoundTrip();
     void filterKeepsRowsByPrefix();
     void filterOnlyChangedBoxFilters();
+    void pathColumnIsAPath();
     void filterShowsHiddenColumns();
     void filterOffKeepsRowsAndListsAreIndependent();
     void filterBoxesFollowColumns();
@@ -464,6 +465,23 @@ void CatalogueListTest::filterOnlyChangedBoxFilters() {
     typeFilter(list, ColMapTitle, QStringLiteral("mi"));
     QTRY_COMPARE(ids(list), names({"1", "2"}));
     QCOMPARE(filterEdit(list, ColPlayerName)->text(), QStringLiteral("b"));
+}
+
+void CatalogueListTest::pathColumnIsAPath() {
+    // Column 32 holds the file system's bytes (UTF-8 here), not Windows-1251.
+    CatalogueList list(CatalogueKind::Replays, m_texts);
+    list.resize(600, 300);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    list.setRows({makeRow("/r/Реплеи/a.krvreplay", {}), makeRow("/r/Избранное/b.krvreplay", {}),
+                  makeRow("/r/Реплеи/c.krvreplay", {})});
+    QCOMPARE(list.view()->model()->index(0, ColFilePath).data().toString(),
+             QStringLiteral("/r/Реплеи/a.krvreplay"));
+    list.setFilterOn(true);
+    QLineEdit* edit = filterEdit(list, ColFilePath);
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("/r/Ре"));
+    QApplication::sendEvent(edit, &typed);
+    QTRY_COMPARE(ids(list), names({"/r/Реплеи/a.krvreplay", "/r/Реплеи/c.krvreplay"}));
 }
 
 void CatalogueListTest::filterShowsHiddenColumns() {
