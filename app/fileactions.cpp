@@ -98,25 +98,30 @@ bool moveSelected(CatalogueList& source, const std::string& destinationFolder,
         warn(context, uiText(context.texts.text(80)));
         return false;
     }
-    const std::vector<int> selected = source.selectedRows();
-    std::vector<int> moved;
+    // The paths are taken first: a message box runs the event loop, and a
+    // pending filter change may rebuild the list's rows meanwhile.
+    std::vector<std::string> paths;
+    for (int row : source.selectedRows())
+        paths.push_back(source.row(row).record.columns[ColFilePath]);
+    std::set<std::string> moved;
     // Replays of the same name from different subfolders all land on one
     // name; the second would overwrite the first, whose source is already
     // gone. Only the first of them moves, the others fail like any copy.
     std::set<std::string> written;
-    for (int row : selected) {
-        const std::string path = source.row(row).record.columns[ColFilePath];
+    for (const std::string& path : paths) {
         const std::string target = withTrailingSeparator(destinationFolder) + fileNamePart(path);
         if (written.count(target) == 0 && copyReplacing(path, target)) {
             written.insert(target);
             ::unlink(path.c_str());
-            moved.push_back(row);
+            moved.insert(path);
         } else {
             warn(context, uiText(context.texts.text(79)));
         }
     }
-    for (auto it = moved.rbegin(); it != moved.rend(); ++it)
-        source.removeRow(*it);
+    for (int row = source.rowCount() - 1; row >= 0; --row) {
+        if (moved.count(source.row(row).record.columns[ColFilePath]) != 0)
+            source.removeRow(row);
+    }
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,8 @@ public:
     std::deque<std::optional<std::string>> nextSaveFiles;
     std::deque<bool> nextAnswers;
     QString nextMenuChoice; // text of the item to pick, in any submenu
+    // Runs while a message box would be open, as the event loop does then.
+    std::function<void()> whileMessageShown;
 
     std::vector<Message> messages;
     std::vector<QString> dialogTitles;
@@ -45,6 +48,8 @@ public:
     }
     void showMessage(QWidget*, Icon icon, const QString& title, const QString& text) override {
         messages.push_back({icon, title, text, false});
+        if (whileMessageShown)
+            whileMessageShown();
     }
     bool askYesNo(QWidget*, Icon icon, const QString& title, const QString& text) override {
         messages.push_back({icon, title, text, true});

@@ -90,6 +90,7 @@ private slots:
     void deleteRemovesSelectedRowsAndFiles();
     void moveReplacesAndRescans();
     void moveKeepsReplaysOfTheSameName();
+    void moveSurvivesAFilterChangeMeanwhile();
     void moveWithUnsetFolderChangesNothing();
     void exportAsksAndOpens_data();
     void exportAsksAndOpens();
@@ -512,6 +513,40 @@ void MainWindowTest::moveKeepsReplaysOfTheSameName() {
     QVERIFY(exists(before[0]) != exists(twin));
     QVERIFY((moved == first && left == second) || (moved == second && left == first));
     QCOMPARE(window->list(kFavourites).rowCount(), 2);
+}
+
+void MainWindowTest::moveSurvivesAFilterChangeMeanwhile() {
+    prepare(6, 1);
+    auto window = start();
+    CatalogueList& replays = window->list(kReplays);
+    // The filter's snapshot is newest first; the list is then shown oldest first.
+    window->findChild<QToolButton*>(QStringLiteral("replaysFilterButton"))->click();
+    replays.sortNow(ColDateTime, 1);
+    const std::vector<std::string> before = paths(replays);
+    // A filter change is pending when the move starts: the box was just cleared.
+    auto* box = replays.findChild<QLineEdit*>(QStringLiteral("filter3LineEdit"));
+    QVERIFY(box);
+    box->setText(QStringLiteral("x"));
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Backspace);
+
+    const std::string blocked = before[0];
+    QVERIFY(QDir().mkpath(
+        QString::fromStdString(m_favourites + blocked.substr(blocked.rfind('/') + 1) + "/x")));
+    // The first copy fails; while its message is open the filter rebuilds the
+    // list in snapshot order.
+    m_platform.whileMessageShown = [&] { QTest::qWait(400); };
+    replays.selectRows({0, 1});
+    window->findChild<QToolButton*>(QStringLiteral("toFavouritesButton"))->click();
+
+    QCOMPARE(m_platform.messages.size(), size_t(1));
+    QVERIFY(exists(blocked));
+    QVERIFY(!exists(before[1]));
+    for (size_t i = 2; i < before.size(); ++i)
+        QVERIFY(exists(before[i]));
+    const std::vector<std::string> now = paths(replays);
+    QCOMPARE(now.size(), before.size() - 1);
+    QVERIFY(std::find(now.begin(), now.end(), before[1]) == now.end());
 }
 
 void MainWindowTest::moveWithUnsetFolderChangesNothing() {
