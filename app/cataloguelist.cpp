@@ -99,6 +99,9 @@ struct CatalogueList::Impl : CatalogueSource {
             return model->title(column);
         if (row >= model->rowCount())
             return {};
+        // The sheet holds Windows-1251 texts; a path is the file system's UTF-8.
+        if (column == ColFilePath)
+            return utf8ToCp1251(model->cell(row, column));
         return model->cell(row, column);
     }
 

@@ -32,7 +32,10 @@ public:
     std::string cellText(int row, int column) const override {
         if (row < 0)
             return column == 0 ? std::string() : m_texts.text(kFirstTitleText + column);
-        return m_rows[static_cast<size_t>(row)].record.columns[static_cast<size_t>(column)];
+        const std::string& cell =
+            m_rows[static_cast<size_t>(row)].record.columns[static_cast<size_t>(column)];
+        // The sheet holds Windows-1251 texts; a path is the file system's UTF-8.
+        return column == ColFilePath ? utf8ToCp1251(cell) : cell;
     }
 
 private:

@@ -321,3 +321,18 @@ TEST(Demo, EveryReplayReadsAsTheKindItWasWrittenAs) {
 }
 
 } // namespace
+
+TEST(Cli, ExportWritesPathsInTheSheetsCodePage) {
+    TempFolder folder;
+    useLanguage(folder, "eng.lng", true);
+    const std::string replays =
+        folder.file("\xd0\xa0\xd0\xb5\xd0\xbf\xd0\xbb\xd0\xb5\xd0\xb8"); // UTF-8
+    fs::create_directory(replays);
+    ASSERT_TRUE(writeDemoReplay(replays + "/one.krvreplay", knownBattle(DemoKind::Finished)));
+
+    const CliRun run = runCli(folder, "export '" + replays + "' out.xls");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string sheet = readBytes(folder.file("out.xls"));
+    EXPECT_NE(sheet.find(utf8ToCp1251(replays + "/one.krvreplay")), std::string::npos);
+    EXPECT_EQ(sheet.find(replays), std::string::npos);
+}
