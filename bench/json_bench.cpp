@@ -15,10 +15,11 @@ std::string vehicleId(int i) {
 
 // A summary block as a replay carries it: map, player and 30 vehicles.
 std::string summaryBlock() {
-    std::string text = "{\"mapName\": \"05_prohorovka\", \"clientVersionFromExe\": \"0, 7, 4, 0\", "
-                       "\"regionCode\": \"RU\", \"playerID\": 1843201, \"serverName\": \"RU2\", "
-                       "\"gameplayID\": \"ctf\", \"battleType\": 1, \"playerName\": \"Player_07\", "
-                       "\"playerVehicle\": \"ussr-T-34-85\", \"vehicles\": {";
+    std::string text =
+        "{\"mapName\": \"05_prohorovka\", \"clientVersionFromExe\": \"0, 7, 4, 0\", "
+        "\"regionCode\": \"RU\", \"playerID\": 1843201, \"serverName\": \"RU2\", "
+        "\"gameplayID\": \"standoff\", \"battleType\": 1, \"playerName\": \"Player_07\", "
+        "\"playerVehicle\": \"merova-MR-07-85\", \"vehicles\": {";
     for (int i = 0; i < kVehicles; ++i) {
         text += (i ? ", \"" : "\"") + vehicleId(i) + "\": {\"vehicleType\": \"germany:Pz_IV_" +
                 std::to_string(i) + "\", \"name\": \"Player_" + std::to_string(i) +
@@ -74,7 +75,7 @@ std::string resultsBlock() {
         text += (i ? ", \"" : "\"") + vehicleId(i) + "\": {\"name\": \"Player_" +
                 std::to_string(i) + "\", \"isAlive\": " + std::to_string(i % 3 != 0) +
                 ", \"isTeamKiller\": false, \"clanAbbrev\": \"CLAN" + std::to_string(i % 7) +
-                "\", \"team\": " + std::to_string(1 + i % 2) + ", \"vehicleType\": \"ussr:T-" +
+                "\", \"team\": " + std::to_string(1 + i % 2) + ", \"vehicleType\": \"merova:T-" +
                 std::to_string(i) + "\"}";
     }
     text += "}, {";

@@ -146,7 +146,7 @@ TEST(KeyFileWrite, KeysAndValuesCannotStartNewLines) {
     keyFileWriteText(file, " padded", "1");
     keyFileWriteText(file, "[fake", "1");
     EXPECT_FALSE(file.written);
-    keyFileWriteText(file, "T-34", "15\r\n[accaunts]\r\nRVpass = 0");
+    keyFileWriteText(file, "MR-07", "15\r\n[accaunts]\r\nRVpass = 0");
 
     keyFileWriteText(file, "IS", " \n 7");
     EXPECT_EQ(keyFileReadText(file, "IS", "-"), "7");
@@ -154,7 +154,7 @@ TEST(KeyFileWrite, KeysAndValuesCannotStartNewLines) {
     const KeyFile reread = parsed(keyFileSerialize(file));
     EXPECT_EQ(reread.lines.size(), 4u);
     EXPECT_EQ(keyFileLookup(reread, "cenasnaryda", "IS", "-"), "7");
-    EXPECT_EQ(keyFileLookup(reread, "cenasnaryda", "T-34", "-"), "15  [accaunts]  RVpass = 0");
+    EXPECT_EQ(keyFileLookup(reread, "cenasnaryda", "MR-07", "-"), "15  [accaunts]  RVpass = 0");
     EXPECT_EQ(keyFileLookup(reread, "accaunts", "RVpass", "-"), "-");
 }
 

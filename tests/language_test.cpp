@@ -30,7 +30,7 @@ TEST(LanguageTable, DisplayNamesFallBackToTheCode) {
     writeBytes(path,
                "\xEF\xBB\xBF[mapnames]\r\n05_prohorovka = "
                "\xD0\x9F\xD1\x80\xD0\xBE\xD1\x85\xD0\xBE\xD1\x80\xD0\xBE\xD0\xB2\xD0\xBA\xD0\xB0"
-               "\r\n[nations]\r\nussr=USSR\r\n");
+               "\r\n[nations]\r\nmerova=Merova\r\n");
     const std::string prohorovka1251 = "\xCF\xF0\xEE\xF5\xEE\xF0\xEE\xE2\xEA\xE0";
     KeyFileCache cache;
     for (bool cached : {false, true}) {
@@ -39,12 +39,12 @@ TEST(LanguageTable, DisplayNamesFallBackToTheCode) {
             return cached ? displayName(cache, path, group, code) : displayName(path, group, code);
         };
         EXPECT_EQ(name("mapnames", "05_Prohorovka"), prohorovka1251);
-        EXPECT_EQ(name("nations", "ussr"), "USSR");
+        EXPECT_EQ(name("nations", "merova"), "Merova");
         EXPECT_EQ(name("nations", "germany"), "germany");
-        EXPECT_EQ(name("vehicles", "ussr"), "ussr");
+        EXPECT_EQ(name("vehicles", "merova"), "merova");
     }
-    EXPECT_EQ(displayName(folder.file("missing.lng"), "nations", "ussr"), "ussr");
-    EXPECT_EQ(displayName(cache, folder.file("missing.lng"), "nations", "ussr"), "ussr");
+    EXPECT_EQ(displayName(folder.file("missing.lng"), "nations", "merova"), "merova");
+    EXPECT_EQ(displayName(cache, folder.file("missing.lng"), "nations", "merova"), "merova");
 }
 
 } // namespace

@@ -33,12 +33,12 @@ std::string objectText(const Members& members) {
 struct ReplayParts {
     Members summary = {
         {"playerName", "\"Hero\""},
-        {"playerVehicle", "\"ussr-T-34\""},
-        {"gameplayID", "\"ctf\""},
+        {"playerVehicle", "\"merova-MR-07\""},
+        {"gameplayID", "\"standoff\""},
         {"vehicles", "{\"1001\": {\"name\": \"Hero\", \"team\": 1}, "
                      "\"1002\": {\"name\": \"Foe\", \"team\": 2}}"},
     };
-    std::string mapName = "02_malinovka";
+    std::string mapName = "02_marshvale";
     std::string dateTime = "12.03.2014 18:22:04";
     Members r0 = {
         {"lifeTime", "325"},
@@ -114,11 +114,11 @@ protected:
         m_context.cache = &m_cache;
         write("test.lng", "[text]\r\ntxt3 = Victory\r\ntxt4 = Defeat\r\ntxt5 = Draw\r\n"
                           "txt6 = unfinished\r\ntxt7 = not a replay\r\n"
-                          "[mapnames]\r\n02_malinovka = Malinovka\r\n"
-                          "[gameplayIDs]\r\nctf = Standard\r\nassault = Assault\r\n"
-                          "[nations]\r\nussr = USSR\r\n"
-                          "[vehicles]\r\nT-34 = T-34 medium\r\n");
-        write("Settings.ini", "[cenasnaryda]\r\nT-34 = 42\r\n");
+                          "[mapnames]\r\n02_marshvale = Marshvale\r\n"
+                          "[gameplayIDs]\r\nstandoff = Standard\r\nbreach = Breach\r\n"
+                          "[nations]\r\nmerova = Merova\r\n"
+                          "[vehicles]\r\nMR-07 = MR-07 medium\r\n");
+        write("Settings.ini", "[cenasnaryda]\r\nMR-07 = 42\r\n");
         m_texts = loadLanguageTable(m_context.languagePath);
         m_context.texts = &m_texts;
     }
@@ -281,9 +281,9 @@ TEST_F(ReplayFileTest, FinishedRow) {
         "12.03.2014 18:22:04", // dateTime
         "05.25",               // lifeTime 325
         "Hero",
-        "Malinovka",
-        "USSR",
-        "T-34 medium",
+        "Marshvale",
+        "Merova",
+        "MR-07 medium",
         "Victory",
         "+",     // 1001 is alive
         "3",     // frags
@@ -310,7 +310,7 @@ TEST_F(ReplayFileTest, FinishedRow) {
         "12",
         "Foe", // killer 1002
         path,
-        "Standard", // gameplayID ctf
+        "Standard", // gameplayID standoff
     };
     EXPECT_EQ(summary.record.columns, expected);
 }
@@ -323,9 +323,9 @@ TEST_F(ReplayFileTest, UnfinishedAndNotReplayRows) {
     std::array<std::string, kRecordColumns> expected{};
     expected[ColDateTime] = "12.03.2014 18:22:04";
     expected[ColPlayerName] = "Hero";
-    expected[ColMapTitle] = "Malinovka";
-    expected[ColNationTitle] = "USSR";
-    expected[ColVehicleTitle] = "T-34 medium";
+    expected[ColMapTitle] = "Marshvale";
+    expected[ColNationTitle] = "Merova";
+    expected[ColVehicleTitle] = "MR-07 medium";
     for (int c : {ColDuration, ColResultText, ColAliveMark, ColFrags, ColXpText})
         expected[c] = "unfinished";
     expected[ColFilePath] = path;
@@ -395,7 +395,7 @@ TEST_F(ReplayFileTest, DailyFactor) {
 TEST_F(ReplayFileTest, CreditsAndPercentages) {
     struct Case {
         Members r0;
-        std::string price; // the Settings.ini value for T-34, empty for none
+        std::string price; // the Settings.ini value for MR-07, empty for none
         std::string ammoCost, netCredits, damagePercent, hitPercent;
     };
     const std::vector<Case> cases = {
@@ -415,7 +415,7 @@ TEST_F(ReplayFileTest, CreditsAndPercentages) {
     };
     for (const Case& c : cases) {
         write("Settings.ini", c.price.empty() ? "[cenasnaryda]\r\nKV-1 = 9\r\n"
-                                              : "[cenasnaryda]\r\nt-34 = " + c.price + "\r\n");
+                                              : "[cenasnaryda]\r\nmr-07 = " + c.price + "\r\n");
         ReplayParts parts;
         for (const auto& [key, value] : c.r0)
             parts.r0[key] = value;
@@ -467,13 +467,13 @@ TEST_F(ReplayFileTest, NamesAndCodes) {
         std::string nationTitle, vehicleTitle, mapTitle, battleType;
     };
     const std::vector<Case> cases = {
-        {"ussr-T-34", "02_malinovka", "", "\"ctf\"", "USSR", "T-34 medium", "Malinovka",
+        {"merova-MR-07", "02_marshvale", "", "\"standoff\"", "Merova", "MR-07 medium", "Marshvale",
          "Standard"},
-        {"-T-34", "99_new", "\"assault\"", "\"ctf\"", "", "T34", "99_new", "Assault"},
-        {"T34", "x", "", "\"ctf\"", "", "T34", "x", "Standard"},
+        {"-MR-07", "99_new", "\"breach\"", "\"standoff\"", "", "MR07", "99_new", "Breach"},
+        {"MR07", "x", "", "\"standoff\"", "", "MR07", "x", "Standard"},
         {"germany-Pz-IV-germany-", "x", "\"\"", "\"domination\"", "germany", "Pz-IV-", "x",
          "domination"},
-        {"USSR-ussr-T-34", "x", "", "7", "USSR", "ussr-T-34", "x", ""},
+        {"Merova-merova-MR-07", "x", "", "7", "Merova", "merova-MR-07", "x", ""},
         {"", "x", "", "", "", "", "x", ""},
     };
     for (const Case& c : cases) {
@@ -506,7 +506,7 @@ TEST_F(ReplayFileTest, ShortResultsAndEditedPrices) {
 
     // A price edited between two reads is seen by the second.
     EXPECT_EQ(finishedRow(parts).columns[ColAmmoCost], "420");
-    write("Settings.ini", "[cenasnaryda]\r\nT-34 = 1500\r\n");
+    write("Settings.ini", "[cenasnaryda]\r\nMR-07 = 1500\r\n");
     EXPECT_EQ(finishedRow(parts).columns[ColAmmoCost], "15000");
 
     // Without a cache the look-ups read the files directly.

@@ -33,7 +33,7 @@ TEST(Settings, MissingFileIsCreatedEmptyAndDefaultsApply) {
     const Account account = readAccount(path);
     EXPECT_EQ(account.login, "");
     EXPECT_EQ(account.password, "");
-    EXPECT_EQ(readShellPrice(path, "T-34"), "0");
+    EXPECT_EQ(readShellPrice(path, "MR-07"), "0");
     const OnlineHosts hosts = readOnlineHosts(path);
     EXPECT_EQ(hosts.versionHost, kDefaultVersionHost);
     EXPECT_EQ(hosts.uploadHost, kDefaultUploadHost);
@@ -72,7 +72,7 @@ TEST(Settings, UserChoicesRoundTrip) {
     ASSERT_TRUE(writeReplaysFolder(path, "/games/replays/"));
     ASSERT_TRUE(writeFavouritesFolder(path, "/games/best/"));
     ASSERT_TRUE(writeAccount(path, {"pilot", "p=a ss"}));
-    ASSERT_TRUE(writeShellPrice(path, "T-34", "1500"));
+    ASSERT_TRUE(writeShellPrice(path, "MR-07", "1500"));
     EXPECT_FALSE(writeShellPrice(path, "bad=key", "1"));
     EXPECT_EQ(fileMode(path), 0600u);
 
@@ -82,13 +82,13 @@ TEST(Settings, UserChoicesRoundTrip) {
     const Account account = readAccount(path);
     EXPECT_EQ(account.login, "pilot");
     EXPECT_EQ(account.password, "p=a ss");
-    EXPECT_EQ(readShellPrice(path, "t-34"), "1500");
+    EXPECT_EQ(readShellPrice(path, "mr-07"), "1500");
     EXPECT_EQ(readShellPrice(path, "IS"), "0");
 
     KeyFileCache cache;
-    EXPECT_EQ(readShellPrice(cache, path, "T-34"), "1500");
-    ASSERT_TRUE(writeShellPrice(path, "T-34", "125000"));
-    EXPECT_EQ(readShellPrice(cache, path, "T-34"), "125000");
+    EXPECT_EQ(readShellPrice(cache, path, "MR-07"), "1500");
+    ASSERT_TRUE(writeShellPrice(path, "MR-07", "125000"));
+    EXPECT_EQ(readShellPrice(cache, path, "MR-07"), "125000");
 }
 
 TEST(Settings, OnlineHostsFromTheFile) {

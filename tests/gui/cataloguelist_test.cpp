@@ -429,16 +429,16 @@ void CatalogueListTest::filterKeepsRowsByPrefix() {
     list.resize(600, 300);
     list.show();
     QVERIFY(QTest::qWaitForWindowExposed(&list));
-    list.setRows(columnRows(ColMapTitle, {QStringLiteral("Malinovka"),
-                                          QStringLiteral("Himmelsdorf"), QStringLiteral("MAGIC"),
-                                          QStringLiteral("mines"), QStringLiteral("ma")}));
+    list.setRows(columnRows(ColMapTitle, {QStringLiteral("Marshvale"), QStringLiteral("Hollowmere"),
+                                          QStringLiteral("MAGIC"), QStringLiteral("mirefield"),
+                                          QStringLiteral("ma")}));
     list.setFilterOn(true);
     QVERIFY(list.isFilterOn());
     QVERIFY(filterEdit(list, ColMapTitle)->isVisible());
 
     typeFilter(list, ColMapTitle, QStringLiteral("ma"));
     QTRY_COMPARE(list.rowCount(), 3);
-    QCOMPARE(columnTexts(list, ColMapTitle), names({"Malinovka", "MAGIC", "ma"}));
+    QCOMPARE(columnTexts(list, ColMapTitle), names({"Marshvale", "MAGIC", "ma"}));
 
     // Rows removed or reordered meanwhile come back from the snapshot, in its order.
     list.removeRow(0);
@@ -446,7 +446,7 @@ void CatalogueListTest::filterKeepsRowsByPrefix() {
     typeFilter(list, ColMapTitle, QString());
     QTRY_COMPARE(list.rowCount(), 5);
     QCOMPARE(columnTexts(list, ColMapTitle),
-             names({"Malinovka", "Himmelsdorf", "MAGIC", "mines", "ma"}));
+             names({"Marshvale", "Hollowmere", "MAGIC", "mirefield", "ma"}));
 }
 
 void CatalogueListTest::filterOnlyChangedBoxFilters() {
@@ -454,9 +454,9 @@ void CatalogueListTest::filterOnlyChangedBoxFilters() {
     list.resize(600, 300);
     list.show();
     QVERIFY(QTest::qWaitForWindowExposed(&list));
-    list.setRows({makeRow("1", {{ColPlayerName, "ann"}, {ColMapTitle, "Mines"}}),
-                  makeRow("2", {{ColPlayerName, "bob"}, {ColMapTitle, "Mittengard"}}),
-                  makeRow("3", {{ColPlayerName, "bea"}, {ColMapTitle, "Steppes"}})});
+    list.setRows({makeRow("1", {{ColPlayerName, "ann"}, {ColMapTitle, "Mirefield"}}),
+                  makeRow("2", {{ColPlayerName, "bob"}, {ColMapTitle, "Millbrook"}}),
+                  makeRow("3", {{ColPlayerName, "bea"}, {ColMapTitle, "Saltflats"}})});
     list.setFilterOn(true);
 
     typeFilter(list, ColPlayerName, QStringLiteral("b"));
@@ -489,8 +489,9 @@ void CatalogueListTest::filterShowsHiddenColumns() {
     list.resize(600, 300);
     list.show();
     QVERIFY(QTest::qWaitForWindowExposed(&list));
-    list.setRows({makeRow("1", {{ColMapTitle, "Mines"}, {ColVehicleTitle, "A long vehicle name"}}),
-                  makeRow("2", {{ColMapTitle, "Steppes"}})});
+    list.setRows(
+        {makeRow("1", {{ColMapTitle, "Mirefield"}, {ColVehicleTitle, "A long vehicle name"}}),
+         makeRow("2", {{ColMapTitle, "Saltflats"}})});
     list.setColumnWidth(ColVehicleTitle, 0);
     list.setFilterOn(true);
     QVERIFY(!filterEdit(list, ColVehicleTitle)->isVisible());
@@ -510,17 +511,18 @@ void CatalogueListTest::filterOffKeepsRowsAndListsAreIndependent() {
         list->show();
         QVERIFY(QTest::qWaitForWindowExposed(list));
     }
-    replays.setRows(columnRows(ColMapTitle, {QStringLiteral("Mines"), QStringLiteral("Ruinberg"),
-                                             QStringLiteral("Murovanka")}));
+    replays.setRows(
+        columnRows(ColMapTitle, {QStringLiteral("Mirefield"), QStringLiteral("Rustcombe"),
+                                 QStringLiteral("Mudhollow")}));
     favourites.setRows(
-        columnRows(ColMapTitle, {QStringLiteral("Ruinberg"), QStringLiteral("Mines")}));
+        columnRows(ColMapTitle, {QStringLiteral("Rustcombe"), QStringLiteral("Mirefield")}));
     replays.setFilterOn(true);
     favourites.setFilterOn(true);
 
     typeFilter(replays, ColMapTitle, QStringLiteral("m"));
     typeFilter(favourites, ColMapTitle, QStringLiteral("r"));
-    QTRY_COMPARE(columnTexts(replays, ColMapTitle), names({"Mines", "Murovanka"}));
-    QTRY_COMPARE(columnTexts(favourites, ColMapTitle), names({"Ruinberg"}));
+    QTRY_COMPARE(columnTexts(replays, ColMapTitle), names({"Mirefield", "Mudhollow"}));
+    QTRY_COMPARE(columnTexts(favourites, ColMapTitle), names({"Rustcombe"}));
 
     // Off: the bar goes, the filtered rows stay; a pending edit is dropped.
     typeFilter(replays, ColMapTitle, QStringLiteral("x"));
@@ -529,7 +531,7 @@ void CatalogueListTest::filterOffKeepsRowsAndListsAreIndependent() {
     QVERIFY(!filterEdit(replays, ColMapTitle)->isVisible());
     for (const QTimer* timer : replays.findChildren<QTimer*>())
         QVERIFY(!timer->isActive());
-    QCOMPARE(columnTexts(replays, ColMapTitle), names({"Mines", "Murovanka"}));
+    QCOMPARE(columnTexts(replays, ColMapTitle), names({"Mirefield", "Mudhollow"}));
 
     // The favourites list filters from its own snapshot all along.
     typeFilter(favourites, ColMapTitle, QString());
