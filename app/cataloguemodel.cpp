@@ -1,9 +1,5 @@
 #include "app/cataloguemodel.h"
 
-#include <algorithm>
-#include <cmath>
-#include <numeric>
-
 #include <QColor>
 #include <QFile>
 
@@ -19,65 +15,16 @@ QString displayText(const std::string& cp1251) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-template <typename Key, typename MakeKey, typename Less>
-std::vector<int> orderByKeys(const std::vector<CatalogueRow>& rows, int column, bool descending,
-                             MakeKey makeKey, Less less) {
-    std::vector<Key> keys;
-    keys.reserve(rows.size());
-    for (const CatalogueRow& row : rows)
-        keys.push_back(makeKey(row->record.columns[static_cast<size_t>(column)]));
-    std::vector<int> order(rows.size());
-    std::iota(order.begin(), order.end(), 0);
-    // Equal keys keep their order in both directions.
-    if (descending)
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            return less(keys[static_cast<size_t>(b)], keys[static_cast<size_t>(a)]);
-        });
-    else
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            return less(keys[static_cast<size_t>(a)], keys[static_cast<size_t>(b)]);
-        });
-    return order;
-}
-
-// NaN equals NaN and sorts after every number, so the order stays strict and weak.
-bool floatLess(float a, float b) {
-    if (std::isnan(a))
-        return false;
-    return std::isnan(b) || a < b;
-}
-
-// Text keys: folded bytes; std::string compares them as unsigned bytes.
-std::string textKey(const std::string& cell) {
-    return foldLatin(cell);
-}
-
 } // namespace
 
 std::vector<int> stableSortOrder(const std::vector<CatalogueRow>& rows, int column, SortType type,
                                  bool descending) {
-    switch (type) {
-    case SortType::Integer:
-        return orderByKeys<int32_t>(
-            rows, column, descending, [](const std::string& c) { return leadingInteger(c); },
-            [](int32_t a, int32_t b) { return a < b; });
-    case SortType::Float:
-        return orderByKeys<float>(
-            rows, column, descending, [](const std::string& c) { return floatKey(c); }, floatLess);
-    case SortType::DayFirstDate:
-        return orderByKeys<std::string>(
-            rows, column, descending,
-            [](const std::string& c) {
-                std::string key = dayFirstDateKey(c);
-                for (char& ch : key)
-                    ch = foldLatin(ch);
-                return key;
-            },
-            std::less<std::string>());
-    case SortType::Text:
-        break;
-    }
-    return orderByKeys<std::string>(rows, column, descending, textKey, std::less<std::string>());
+    std::vector<std::string_view> cells;
+    cells.reserve(rows.size());
+    for (const CatalogueRow& row : rows)
+        cells.push_back(row->record.columns[static_cast<size_t>(column)]);
+    const std::vector<size_t> order = stableSortOrder(cells, type, descending);
+    return std::vector<int>(order.begin(), order.end());
 }
 
 CatalogueModel::CatalogueModel(ColumnTitles titles, QObject* parent)

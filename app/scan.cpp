@@ -141,26 +141,13 @@ std::vector<ReplaySummary> scanFolder(const std::string& folder, std::string_vie
 void sortRows(std::vector<ReplaySummary>& rows, int column, SortType type, bool descending) {
     if (column < 0 || column >= kRecordColumns)
         return;
-    const size_t c = static_cast<size_t>(column);
-    // Rows hold 34 texts each: the sort moves their numbers, and each row is
-    // moved once at the end. A date's rearranged key is made once per row,
-    // not once per comparison.
-    const bool byDate = type == SortType::DayFirstDate;
-    std::vector<std::string> dateKeys;
-    if (byDate) {
-        dateKeys.reserve(rows.size());
-        for (const ReplaySummary& row : rows)
-            dateKeys.push_back(dayFirstDateKey(row.record.columns[c]));
-    }
-    std::vector<size_t> order(rows.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        const int result =
-            byDate ? compareText(dateKeys[a], dateKeys[b])
-                   : compareCells(type, rows[a].record.columns[c], rows[b].record.columns[c]);
-        return descending ? result > 0 : result < 0;
-    });
+    // Rows hold 34 texts each: the sort orders their numbers, and each row is
+    // moved once at the end.
+    std::vector<std::string_view> cells;
+    cells.reserve(rows.size());
+    for (const ReplaySummary& row : rows)
+        cells.push_back(row.record.columns[static_cast<size_t>(column)]);
+    const std::vector<size_t> order = stableSortOrder(cells, type, descending);
     std::vector<ReplaySummary> sorted;
     sorted.reserve(rows.size());
     for (size_t i : order)

@@ -1,8 +1,11 @@
 #include "app/sorttypes.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <numeric>
 
 #include "app/textutil.h"
 
@@ -137,4 +140,54 @@ SortType catalogueSortType(CatalogueKind list, int column) {
     if (column >= 9 && column <= 30)
         return SortType::Integer;
     return SortType::Text;
+}
+
+namespace {
+
+template <typename Key, typename MakeKey, typename Less>
+std::vector<size_t> orderByKeys(const std::vector<std::string_view>& cells, bool descending,
+                                MakeKey makeKey, Less less) {
+    std::vector<Key> keys;
+    keys.reserve(cells.size());
+    for (std::string_view cell : cells)
+        keys.push_back(makeKey(cell));
+    std::vector<size_t> order(cells.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    if (descending)
+        std::stable_sort(order.begin(), order.end(),
+                         [&](size_t a, size_t b) { return less(keys[b], keys[a]); });
+    else
+        std::stable_sort(order.begin(), order.end(),
+                         [&](size_t a, size_t b) { return less(keys[a], keys[b]); });
+    return order;
+}
+
+// NaN equals NaN and sorts after every number, as in compareFloat.
+bool floatLess(float a, float b) {
+    if (std::isnan(a))
+        return false;
+    return std::isnan(b) || a < b;
+}
+
+} // namespace
+
+std::vector<size_t> stableSortOrder(const std::vector<std::string_view>& cells, SortType type,
+                                    bool descending) {
+    // Text keys are folded bytes; std::string compares them as unsigned bytes.
+    switch (type) {
+    case SortType::Integer:
+        return orderByKeys<int32_t>(cells, descending, leadingInteger, std::less<int32_t>());
+    case SortType::Float:
+        return orderByKeys<float>(cells, descending, floatKey, floatLess);
+    case SortType::DayFirstDate:
+        return orderByKeys<std::string>(
+            cells, descending,
+            [](std::string_view cell) { return foldLatin(dayFirstDateKey(cell)); },
+            std::less<std::string>());
+    case SortType::Text:
+        break;
+    }
+    return orderByKeys<std::string>(
+        cells, descending, [](std::string_view cell) { return foldLatin(cell); },
+        std::less<std::string>());
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Sort types of the catalogue columns; codes as stored.
 enum class SortType : int {
@@ -17,6 +19,13 @@ int compareInteger(std::string_view a, std::string_view b);
 int compareFloat(std::string_view a, std::string_view b);
 int compareDayFirstDate(std::string_view a, std::string_view b);
 int compareCells(SortType type, std::string_view a, std::string_view b);
+
+// The order of a stable sort of cells by a sort type, agreeing with
+// compareCells: entry i is the index of the cell that goes to position i.
+// Each cell's key is made once, not on every comparison; equal cells keep
+// their order in both directions.
+std::vector<size_t> stableSortOrder(const std::vector<std::string_view>& cells, SortType type,
+                                    bool descending);
 
 // The single-precision reading of a cell used by compareFloat. NaN compares
 // equal to NaN and above every number, so sorting stays a strict weak order.

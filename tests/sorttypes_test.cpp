@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -139,3 +141,39 @@ TEST(SortTypes, CatalogueColumnsFollowTheTable) {
 }
 
 } // namespace
+
+TEST(SortTypes, KeyedSortOrderAgreesWithTheComparisons) {
+    const std::vector<std::string_view> cells{"b",
+                                              "B",
+                                              "a",
+                                              "\xC0\xE1",
+                                              "\xE0",
+                                              "1200(x2)",
+                                              "45 %",
+                                              "-30",
+                                              "2147483648",
+                                              "1.1.1",
+                                              "x",
+                                              "05.07",
+                                              "nan",
+                                              "NaN",
+                                              "-Infinity",
+                                              "",
+                                              "01.02",
+                                              "31.01.2024 23:59:59",
+                                              "01.02.2024 10:00:00",
+                                              "01.02.2024 10:00:00"};
+    for (SortType type :
+         {SortType::Text, SortType::Integer, SortType::Float, SortType::DayFirstDate}) {
+        for (bool descending : {false, true}) {
+            std::vector<size_t> expected(cells.size());
+            std::iota(expected.begin(), expected.end(), size_t{0});
+            std::stable_sort(expected.begin(), expected.end(), [&](size_t a, size_t b) {
+                const int result = compareCells(type, cells[a], cells[b]);
+                return descending ? result > 0 : result < 0;
+            });
+            EXPECT_EQ(stableSortOrder(cells, type, descending), expected)
+                << static_cast<int>(type) << (descending ? " descending" : " ascending");
+        }
+    }
+}
