@@ -11,18 +11,18 @@
 #include <QVBoxLayout>
 
 #include "app/cataloguemodel.h"
-#include "app/charset.h"
 #include "app/filterbar.h"
-#include "app/language.h"
-#include "app/textutil.h"
+#include "base/charset.h"
+#include "base/language.h"
+#include "base/textutil.h"
+#include "ui/uitext.h"
 
 namespace {
 
 ColumnTitles columnTitles(const LanguageTable& texts) {
     ColumnTitles titles;
-    for (int column = 1; column <= 32; ++column)
-        titles[static_cast<size_t>(column)] = texts.text(17 + column);
-    titles[33] = texts.text(87);
+    for (int column = 1; column < kCatalogueColumns; ++column)
+        titles[static_cast<size_t>(column)] = columnTitle(texts, column);
     return titles;
 }
 
@@ -93,7 +93,7 @@ struct CatalogueList::Impl : CatalogueSource {
 
     int rowCount() const override { return model->rowCount(); }
     std::string cellText(int row, int column) const override {
-        if (column < 0 || column >= kRecordColumns)
+        if (column < 0 || column >= kCatalogueColumns)
             return {};
         if (row < 0)
             return model->title(column);
@@ -115,11 +115,11 @@ struct CatalogueList::Impl : CatalogueSource {
 };
 
 void CatalogueList::Impl::applyFilter(int column, const QString& text) {
-    if (!filterOn || column < 0 || column >= kRecordColumns)
+    if (!filterOn || column < 0 || column >= kCatalogueColumns)
         return;
     // The path column holds the file system's bytes, the others texts.
-    const std::string prefix = column == ColFilePath ? QFile::encodeName(text).toStdString()
-                                                     : utf8ToCp1251(text.toStdString());
+    const std::string prefix =
+        column == ColFilePath ? pathFromUi(text) : utf8ToCp1251(text.toStdString());
     std::vector<CatalogueRow> rows;
     rows.reserve(snapshot.size());
     for (const CatalogueRow& row : snapshot) {
@@ -129,7 +129,7 @@ void CatalogueList::Impl::applyFilter(int column, const QString& text) {
     // One repaint when the rebuild is complete.
     view->setUpdatesEnabled(false);
     model->setRows(std::move(rows));
-    for (int c = 0; c < kRecordColumns; ++c) {
+    for (int c = 0; c < kCatalogueColumns; ++c) {
         if (header->isSectionHidden(c) || header->sectionSize(c) == 0) {
             header->showSection(c);
             view->resizeColumnToContents(c);
@@ -255,7 +255,7 @@ void CatalogueList::selectRows(const std::vector<int>& rows) {
 
     // Runs of adjacent rows become one range each.
     QItemSelection selection;
-    const int lastColumn = kRecordColumns - 1;
+    const int lastColumn = kCatalogueColumns - 1;
     for (size_t i = 0; i < sorted.size();) {
         size_t j = i;
         while (j + 1 < sorted.size() && sorted[j + 1] == sorted[j] + 1)
@@ -272,7 +272,7 @@ void CatalogueList::selectRows(const std::vector<int>& rows) {
 }
 
 void CatalogueList::sortNow(int column, int direction) {
-    if (rowCount() == 0 || column < 0 || column >= kRecordColumns)
+    if (rowCount() == 0 || column < 0 || column >= kCatalogueColumns)
         return;
     m_impl->sort(column, direction);
 }
@@ -284,7 +284,7 @@ int CatalogueList::columnWidth(int column) const {
 }
 
 void CatalogueList::setColumnWidth(int column, int width) {
-    if (column < 0 || column >= kRecordColumns)
+    if (column < 0 || column >= kCatalogueColumns)
         return;
     if (width <= 0) {
         m_impl->header->hideSection(column);
@@ -296,7 +296,7 @@ void CatalogueList::setColumnWidth(int column, int width) {
 
 ColumnOrder CatalogueList::columnOrder() const {
     ColumnOrder order{};
-    for (int position = 0; position < kRecordColumns; ++position)
+    for (int position = 0; position < kCatalogueColumns; ++position)
         order[static_cast<size_t>(position)] = m_impl->header->logicalIndex(position);
     return order;
 }
@@ -304,14 +304,10 @@ ColumnOrder CatalogueList::columnOrder() const {
 void CatalogueList::setColumnOrder(const ColumnOrder& order) {
     // A damaged ColumnOrder.Dat (short, repeated or out-of-range entries) would
     // scramble the header; only a true permutation of the columns is applied.
-    std::array<bool, kRecordColumns> seen{};
-    for (int32_t column : order) {
-        if (column < 0 || column >= kRecordColumns || seen[static_cast<size_t>(column)])
-            return;
-        seen[static_cast<size_t>(column)] = true;
-    }
+    if (!isColumnPermutation(order))
+        return;
     QHeaderView* header = m_impl->header;
-    for (int position = 0; position < kRecordColumns; ++position) {
+    for (int position = 0; position < kCatalogueColumns; ++position) {
         const int from = header->visualIndex(order[static_cast<size_t>(position)]);
         if (from != position)
             header->moveSection(from, position);

@@ -5,8 +5,8 @@
 
 #include <QWidget>
 
-#include "app/settings.h"
-#include "app/sorttypes.h"
+#include "base/settings.h"
+#include "base/sorttypes.h"
 #include "replay/replayfile.h"
 #include "xls/catalogueexport.h"
 
@@ -57,7 +57,7 @@ public:
     QTableView* view() const;
 
 signals:
-    void rowActivated(int row);                        // double-click on a row
+    void rowActivated(int row);                         // double-click on a row
     void contextMenuRequested(const QPoint& globalPos); // right-click
 
 private:

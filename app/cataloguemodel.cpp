@@ -3,17 +3,13 @@
 #include <QColor>
 #include <QFile>
 
-#include "app/charset.h"
-#include "app/textutil.h"
+#include "base/charset.h"
+#include "base/textutil.h"
+#include "ui/uitext.h"
 
 namespace {
 
 const QColor kUnfinishedBackground(250, 216, 222);
-
-QString displayText(const std::string& cp1251) {
-    const std::string utf8 = cp1251ToUtf8(cp1251);
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
 
 } // namespace
 
@@ -36,7 +32,7 @@ int CatalogueModel::rowCount(const QModelIndex& parent) const {
 }
 
 int CatalogueModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : kRecordColumns;
+    return parent.isValid() ? 0 : kCatalogueColumns;
 }
 
 const std::string& CatalogueModel::cell(int row, int column) const {
@@ -54,8 +50,8 @@ QVariant CatalogueModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         // The path is the file system's bytes; every other cell is a text.
         if (index.column() == ColFilePath)
-            return QFile::decodeName(QByteArray::fromStdString(cell(index.row(), ColFilePath)));
-        return displayText(cell(index.row(), index.column()));
+            return uiPath(cell(index.row(), ColFilePath));
+        return uiText(cell(index.row(), index.column()));
     case Qt::BackgroundRole:
         // The whole row of a battle without results.
         if (summary(index.row()).kind == ReplayKind::Unfinished)
@@ -67,11 +63,11 @@ QVariant CatalogueModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant CatalogueModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || section < 0 || section >= kRecordColumns)
+    if (orientation != Qt::Horizontal || section < 0 || section >= kCatalogueColumns)
         return QAbstractTableModel::headerData(section, orientation, role);
     if (role != Qt::DisplayRole)
         return {};
-    return displayText(title(section));
+    return uiText(title(section));
 }
 
 bool CatalogueModel::removeRows(int row, int count, const QModelIndex& parent) {
@@ -90,7 +86,7 @@ void CatalogueModel::setRows(std::vector<CatalogueRow> rows) {
 }
 
 void CatalogueModel::sortByColumn(int column, SortType type, bool descending) {
-    if (column < 0 || column >= kRecordColumns)
+    if (column < 0 || column >= kCatalogueColumns)
         return;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const std::vector<int> order = stableSortOrder(m_rows, column, type, descending);

@@ -7,12 +7,12 @@
 
 #include <QAbstractTableModel>
 
-#include "app/sorttypes.h"
+#include "base/sorttypes.h"
 #include "replay/replayfile.h"
 
 // Rows are immutable once in a list; the list and its filter snapshot share them.
 using CatalogueRow = std::shared_ptr<const ReplaySummary>;
-using ColumnTitles = std::array<std::string, kRecordColumns>;
+using ColumnTitles = std::array<std::string, kCatalogueColumns>;
 
 // The rows of one catalogue list. Texts stay Windows-1251 bytes; data() converts
 // them for display only.

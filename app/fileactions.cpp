@@ -13,12 +13,13 @@
 #include <QString>
 
 #include "app/cataloguelist.h"
-#include "app/charset.h"
-#include "app/language.h"
-#include "app/paths.h"
-#include "app/settings.h"
+#include "base/charset.h"
+#include "base/language.h"
+#include "base/paths.h"
+#include "base/settings.h"
 #include "net/upload.h"
 #include "platform/platform.h"
+#include "ui/uitext.h"
 #include "xls/catalogueexport.h"
 
 namespace {
@@ -58,7 +59,7 @@ public:
 
 void warn(const ActionContext& context, const QString& text) {
     context.platform.showMessage(context.window, Platform::Icon::Warning,
-                                 uiText(context.texts.text(78)), text);
+                                 uiText(context.texts.text(Text::Attention)), text);
 }
 
 // Only web pages are handed to the browser: the address comes from a remote
@@ -69,14 +70,6 @@ bool isWebAddress(const std::string& address) {
 }
 
 } // namespace
-
-QString uiText(const std::string& cp1251) {
-    return QString::fromStdString(cp1251ToUtf8(cp1251));
-}
-
-QString uiPath(const std::string& path) {
-    return QFile::decodeName(QByteArray::fromStdString(path));
-}
 
 void launchReplay(Platform& platform, const std::string& path) {
     platform.openFile(path);
@@ -95,7 +88,7 @@ void deleteSelected(CatalogueList& list) {
 bool moveSelected(CatalogueList& source, const std::string& destinationFolder,
                   const ActionContext& context) {
     if (!isValidFolder(destinationFolder)) {
-        warn(context, uiText(context.texts.text(80)));
+        warn(context, uiText(context.texts.text(Text::DestinationNotChosen)));
         return false;
     }
     // The paths are taken first: a message box runs the event loop, and a
@@ -115,7 +108,7 @@ bool moveSelected(CatalogueList& source, const std::string& destinationFolder,
             ::unlink(path.c_str());
             moved.insert(path);
         } else {
-            warn(context, uiText(context.texts.text(79)));
+            warn(context, uiText(context.texts.text(Text::CopyFailed)));
         }
     }
     for (int row = source.rowCount() - 1; row >= 0; --row) {
@@ -127,7 +120,8 @@ bool moveSelected(CatalogueList& source, const std::string& destinationFolder,
 
 void exportList(const CatalogueList& list, const ActionContext& context) {
     const std::optional<std::string> chosen = context.platform.chooseSaveFile(
-        context.window, uiText(context.texts.text(77)), QStringLiteral("Excel file (*.xls)"));
+        context.window, uiText(context.texts.text(Text::ExportTitle)),
+        QStringLiteral("Excel file (*.xls)"));
     if (!chosen || chosen->empty())
         return;
     ExportResult result;
@@ -136,13 +130,14 @@ void exportList(const CatalogueList& list, const ActionContext& context) {
         result = exportCatalogueXls(*chosen, list.exportSource());
     }
     if (!result.written) {
-        context.platform.showMessage(context.window, Platform::Icon::Error,
-                                     uiText(context.texts.text(78)),
-                                     uiText(context.texts.text(119)) + uiPath(result.path));
+        context.platform.showMessage(
+            context.window, Platform::Icon::Error, uiText(context.texts.text(Text::Attention)),
+            uiText(context.texts.text(Text::ExportFailed)) + uiPath(result.path));
         return;
     }
-    const QString question =
-        uiText(context.texts.text(84)) + uiPath(result.path) + uiText(context.texts.text(84));
+    const QString question = uiText(context.texts.text(Text::OpenSpreadsheet)) +
+                             uiPath(result.path) +
+                             uiText(context.texts.text(Text::OpenSpreadsheet));
     if (context.platform.askYesNo(context.window, Platform::Icon::None,
                                   QStringLiteral("Excel Writer"), question))
         context.platform.openFile(result.path);
@@ -151,7 +146,7 @@ void exportList(const CatalogueList& list, const ActionContext& context) {
 void uploadReplayFile(const std::string& path, const ActionContext& context) {
     const Account account = readAccount(context.settingsPath);
     if (account.login.empty() || account.password.empty()) {
-        warn(context, uiText(context.texts.text(115)));
+        warn(context, uiText(context.texts.text(Text::AccountMissing)));
         return;
     }
     const std::string host = readOnlineHosts(context.settingsPath).uploadHost;
@@ -164,21 +159,21 @@ void uploadReplayFile(const std::string& path, const ActionContext& context) {
     case UploadFailure::None:
         break;
     case UploadFailure::CannotReadReplay:
-        warn(context, uiText(context.texts.text(71)) + uiPath(path));
+        warn(context, uiText(context.texts.text(Text::ReplayUnreadable)) + uiPath(path));
         return;
     case UploadFailure::CannotConnect:
-        warn(context, uiText(context.texts.text(120)) + uiPath(path));
+        warn(context, uiText(context.texts.text(Text::ServiceUnreachable)) + uiPath(path));
         return;
     }
     const UploadReply reply = readUploadReply(result.reply);
     if (reply.status == "ok") {
-        const QString question =
-            uiText(context.texts.text(109)) + uiPath(path) + uiText(context.texts.text(116));
+        const QString question = uiText(context.texts.text(Text::HostingService)) + uiPath(path) +
+                                 uiText(context.texts.text(Text::Uploaded));
         if (context.platform.askYesNo(context.window, Platform::Icon::Information,
-                                      uiText(context.texts.text(109)), question) &&
+                                      uiText(context.texts.text(Text::HostingService)), question) &&
             isWebAddress(reply.detailCard))
             context.platform.openUrl(reply.detailCard);
     } else if (reply.status == "error") {
-        warn(context, uiPath(path) + uiText(context.texts.text(117)));
+        warn(context, uiPath(path) + uiText(context.texts.text(Text::UploadFailed)));
     }
 }

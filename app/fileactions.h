@@ -17,11 +17,6 @@ struct ActionContext {
     std::string settingsPath; // Settings.ini, for the upload account and host
 };
 
-// A language text (Windows-1251) for display.
-QString uiText(const std::string& cp1251);
-// A path (the file system's bytes) for display.
-QString uiPath(const std::string& path);
-
 // Hands the replay to the desktop's handler; the result is not waited for.
 void launchReplay(Platform& platform, const std::string& path);
 

@@ -17,12 +17,13 @@
 
 #include "app/cataloguelist.h"
 #include "app/fileactions.h"
-#include "app/paths.h"
 #include "app/progresswindow.h"
-#include "app/textutil.h"
+#include "base/paths.h"
+#include "base/textutil.h"
 #include "card/cardwindow.h"
 #include "net/versioncheck.h"
 #include "platform/platform.h"
+#include "ui/uitext.h"
 
 namespace {
 
@@ -57,16 +58,6 @@ private:
     QWidget* m_child = nullptr;
     QMargins m_margins;
 };
-
-bool isPermutation(const ColumnOrder& order) {
-    std::array<bool, kCatalogueColumns> seen{};
-    for (int32_t column : order) {
-        if (column < 0 || column >= kCatalogueColumns || seen[static_cast<size_t>(column)])
-            return false;
-        seen[static_cast<size_t>(column)] = true;
-    }
-    return true;
-}
 
 bool startsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
@@ -119,15 +110,15 @@ MainWindow::~MainWindow() {
     delete m_card;
 }
 
-QToolButton* MainWindow::imageButton(QWidget* parent, const QString& name, ImageId image,
-                                     int textNumber, const QRect& geometry) {
+QToolButton* MainWindow::imageButton(QWidget* parent, const QString& name, ImageId image, Text tip,
+                                     const QRect& geometry) {
     auto* button = new QToolButton(parent);
     button->setObjectName(name);
     button->setIcon(m_images.icon(image));
     const QImage& picture = m_images.images[static_cast<size_t>(image)];
     if (!picture.isNull())
         button->setIconSize(picture.size());
-    button->setToolTip(uiText(m_texts.text(textNumber)));
+    button->setToolTip(uiText(m_texts.text(tip)));
     button->setGeometry(geometry);
     return button;
 }
@@ -142,7 +133,7 @@ void MainWindow::buildWindow() {
     auto* central = new AnchoredPage(this);
     setCentralWidget(central);
 
-    auto folderField = [&](const QString& name, int tip, const QRect& geometry) {
+    auto folderField = [&](const QString& name, Text tip, const QRect& geometry) {
         auto* field = new QLineEdit(central);
         field->setObjectName(name);
         field->setReadOnly(true);
@@ -150,20 +141,22 @@ void MainWindow::buildWindow() {
         field->setGeometry(geometry);
         return field;
     };
-    m_replaysFolderField =
-        folderField(QStringLiteral("replaysFolderLineEdit"), 8, QRect(10, 10, 320, 20));
-    auto* chooseReplays = imageButton(central, QStringLiteral("chooseReplaysFolderButton"),
-                                      ImageFolder, 1, QRect(335, 8, 25, 25));
-    m_favouritesFolderField =
-        folderField(QStringLiteral("favouritesFolderLineEdit"), 9, QRect(420, 10, 300, 20));
-    auto* chooseFavourites = imageButton(central, QStringLiteral("chooseFavouritesFolderButton"),
-                                         ImageFolder, 2, QRect(725, 8, 25, 25));
-    auto* refreshButton = imageButton(central, QStringLiteral("refreshButton"), ImageRefresh, 10,
-                                      QRect(760, 2, 32, 32));
-    imageButton(central, QStringLiteral("settingsButton"), ImageSettings, 85,
+    m_replaysFolderField = folderField(QStringLiteral("replaysFolderLineEdit"),
+                                       Text::ReplaysFolderTip, QRect(10, 10, 320, 20));
+    auto* chooseReplays =
+        imageButton(central, QStringLiteral("chooseReplaysFolderButton"), ImageFolder,
+                    Text::ChooseReplaysFolder, QRect(335, 8, 25, 25));
+    m_favouritesFolderField = folderField(QStringLiteral("favouritesFolderLineEdit"),
+                                          Text::FavouritesFolderTip, QRect(420, 10, 300, 20));
+    auto* chooseFavourites =
+        imageButton(central, QStringLiteral("chooseFavouritesFolderButton"), ImageFolder,
+                    Text::ChooseFavouritesFolder, QRect(725, 8, 25, 25));
+    auto* refreshButton = imageButton(central, QStringLiteral("refreshButton"), ImageRefresh,
+                                      Text::RefreshTip, QRect(760, 2, 32, 32));
+    imageButton(central, QStringLiteral("settingsButton"), ImageSettings, Text::SettingsTip,
                 QRect(802, 2, 32, 32));
-    m_aboutButton =
-        imageButton(central, QStringLiteral("aboutButton"), ImageAbout, 86, QRect(838, 2, 32, 32));
+    m_aboutButton = imageButton(central, QStringLiteral("aboutButton"), ImageAbout, Text::AboutTip,
+                                QRect(838, 2, 32, 32));
     showFolder(CatalogueKind::Replays);
     showFolder(CatalogueKind::Favourites);
 
@@ -200,19 +193,23 @@ void MainWindow::buildTab(CatalogueKind which) {
     page->setObjectName(prefix + QStringLiteral("TabPage"));
     t.page = page;
     t.exportButton = imageButton(page, prefix + QStringLiteral("ExportButton"), ImageExport,
-                                 replays ? 12 : 51, QRect(10, 5, 32, 32));
-    t.cardButton = imageButton(page, prefix + QStringLiteral("CardButton"), ImageCard,
-                               replays ? 13 : 52, QRect(47, 5, 32, 32));
+                                 replays ? Text::ExportReplaysTip : Text::ExportFavouritesTip,
+                                 QRect(10, 5, 32, 32));
+    t.cardButton =
+        imageButton(page, prefix + QStringLiteral("CardButton"), ImageCard,
+                    replays ? Text::CardReplaysTip : Text::CardFavouritesTip, QRect(47, 5, 32, 32));
     t.deleteButton = imageButton(page, prefix + QStringLiteral("DeleteButton"), ImageDelete,
-                                 replays ? 14 : 53, QRect(109, 5, 32, 32));
-    t.moveButton = replays ? imageButton(page, QStringLiteral("toFavouritesButton"),
-                                         ImageToFavourites, 15, QRect(171, 5, 32, 32))
-                           : imageButton(page, QStringLiteral("toReplaysButton"), ImageToReplays,
-                                         54, QRect(171, 5, 32, 32));
-    t.filterButton = imageButton(page, prefix + QStringLiteral("FilterButton"), ImageFilter, 16,
-                                 QRect(233, 5, 32, 32));
+                                 replays ? Text::DeleteReplaysTip : Text::DeleteFavouritesTip,
+                                 QRect(109, 5, 32, 32));
+    t.moveButton = replays
+                       ? imageButton(page, QStringLiteral("toFavouritesButton"), ImageToFavourites,
+                                     Text::MoveToFavouritesTip, QRect(171, 5, 32, 32))
+                       : imageButton(page, QStringLiteral("toReplaysButton"), ImageToReplays,
+                                     Text::MoveToReplaysTip, QRect(171, 5, 32, 32));
+    t.filterButton = imageButton(page, prefix + QStringLiteral("FilterButton"), ImageFilter,
+                                 Text::FilterTip, QRect(233, 5, 32, 32));
     t.filterButton->setCheckable(true);
-    t.hintLabel = new QLabel(uiText(m_texts.text(17)), page);
+    t.hintLabel = new QLabel(uiText(m_texts.text(Text::Hint)), page);
     t.hintLabel->setObjectName(prefix + QStringLiteral("HintLabel"));
     t.hintLabel->setGeometry(300, 20, 400, 20);
     QPalette hintPalette = t.hintLabel->palette();
@@ -226,7 +223,7 @@ void MainWindow::buildTab(CatalogueKind which) {
     t.list->view()->installEventFilter(this);
 
     m_tabs->addTab(page, m_images.icon(replays ? ImageReplaysTab : ImageFavouritesTab),
-                   uiText(m_texts.text(replays ? 11 : 50)));
+                   uiText(m_texts.text(replays ? Text::ReplaysTab : Text::FavouritesTab)));
 
     connect(t.exportButton, &QToolButton::clicked, this, [this, which] { onExport(which); });
     connect(t.cardButton, &QToolButton::clicked, this, [this, which] { onCardButton(which); });
@@ -276,10 +273,9 @@ void MainWindow::applyStoredLayout() {
         m_replaysTab.list->setColumnWidth(column, width);
         m_favouritesTab.list->setColumnWidth(column, width);
     }
-    // A damaged order file (not a permutation of the columns) would leave
-    // columns out of the header; the creation order is kept instead.
+    // setColumnOrder keeps the creation order over a damaged file.
     const std::optional<ColumnOrder> order = readColumnOrder(kColumnOrderFile);
-    if (order && isPermutation(*order)) {
+    if (order) {
         m_replaysTab.list->setColumnOrder(*order);
         m_favouritesTab.list->setColumnOrder(*order);
     }
@@ -329,7 +325,7 @@ void MainWindow::markNewerVersion() {
     palette.setColor(QPalette::Window, kNewerVersionBackground);
     m_aboutButton->setPalette(palette);
     m_aboutButton->setAutoFillBackground(true);
-    m_aboutButton->setToolTip(uiText(m_texts.text(81)));
+    m_aboutButton->setToolTip(uiText(m_texts.text(Text::NewerVersion)));
 }
 
 void MainWindow::rescan(CatalogueKind which) {
@@ -352,21 +348,22 @@ void MainWindow::refresh() {
 
 void MainWindow::updateStatusBar() {
     m_replaysCount->setText(
-        uiText(m_texts.text(75) + std::to_string(m_replaysTab.list->rowCount())));
-    m_favouritesCount->setText(
-        uiText(m_texts.text(76) + std::to_string(m_favouritesTab.list->rowCount())));
+        uiText(m_texts.text(Text::ReplaysCount) + std::to_string(m_replaysTab.list->rowCount())));
+    m_favouritesCount->setText(uiText(m_texts.text(Text::FavouritesCount) +
+                                      std::to_string(m_favouritesTab.list->rowCount())));
 }
 
 void MainWindow::chooseFolder(CatalogueKind which) {
     const bool replays = which == CatalogueKind::Replays;
-    const QString title = uiText(m_texts.text(replays ? 1 : 2));
+    const QString title =
+        uiText(m_texts.text(replays ? Text::ChooseReplaysFolder : Text::ChooseFavouritesFolder));
     const std::string chosen = m_platform.chooseFolder(this, title).value_or(std::string());
-    auto warn = [this](int text) {
-        m_platform.showMessage(this, Platform::Icon::Warning, uiText(m_texts.text(78)),
+    auto warn = [this](Text text) {
+        m_platform.showMessage(this, Platform::Icon::Warning, uiText(m_texts.text(Text::Attention)),
                                uiText(m_texts.text(text)));
     };
     if (!isValidFolder(chosen)) {
-        warn(114);
+        warn(Text::NotAFolder);
         return;
     }
     const std::string& replaysFolder = replays ? chosen : m_folders.replays;
@@ -377,7 +374,7 @@ void MainWindow::chooseFolder(CatalogueKind which) {
     if (isValidFolder(replaysFolder) && isValidFolder(favouritesFolder) &&
         (startsWith(favouritesFolder, replaysFolder) ||
          startsWith(replaysFolder, favouritesFolder))) {
-        warn(113);
+        warn(Text::FoldersConflict);
         return;
     }
     if (replays) {
@@ -455,7 +452,7 @@ void MainWindow::onContextMenu(CatalogueKind which, const QPoint& globalPos) {
     m_menuFile = list(which).row(row).record.columns[ColFilePath];
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("listMenu"));
-    QMenu* submenu = menu.addMenu(uiText(m_texts.text(88)));
+    QMenu* submenu = menu.addMenu(uiText(m_texts.text(Text::UploadTo)));
     submenu->setObjectName(QStringLiteral("uploadMenu"));
     QAction* upload = submenu->addAction(QLatin1String(kHostingSiteName));
     if (m_platform.execMenu(menu, globalPos) == upload)

@@ -8,10 +8,10 @@
 #include <QPointer>
 
 #include "app/images.h"
-#include "app/keyfile.h"
-#include "app/language.h"
-#include "app/settings.h"
-#include "app/sorttypes.h"
+#include "base/keyfile.h"
+#include "base/language.h"
+#include "base/settings.h"
+#include "base/sorttypes.h"
 #include "replay/replayfile.h"
 
 class CardWindow;
@@ -74,7 +74,7 @@ private:
 
     void buildWindow();
     void buildTab(CatalogueKind which);
-    QToolButton* imageButton(QWidget* parent, const QString& name, ImageId image, int textNumber,
+    QToolButton* imageButton(QWidget* parent, const QString& name, ImageId image, Text tip,
                              const QRect& geometry);
     void applyStoredLayout();
     void saveLayout();

@@ -6,8 +6,9 @@
 #include <QWidget>
 
 #include "app/fileactions.h"
-#include "app/language.h"
 #include "app/scan.h"
+#include "base/language.h"
+#include "ui/uitext.h"
 
 namespace {
 
@@ -50,10 +51,10 @@ std::vector<ReplaySummary> scanWithProgress(const std::string& folder, ReplayCon
     QWidget window(nullptr, Qt::Window | Qt::FramelessWindowHint);
     window.setObjectName(QStringLiteral("scanProgressWidget"));
     window.setAttribute(Qt::WA_ShowWithoutActivating);
-    window.setWindowTitle(uiText(texts.text(82)));
+    window.setWindowTitle(uiText(texts.text(Text::ReadingReplays)));
     window.setFixedSize(size);
 
-    auto* folderLabel = new QLabel(uiText(texts.text(83)) + uiPath(folder), &window);
+    auto* folderLabel = new QLabel(uiText(texts.text(Text::FolderLabel)) + uiPath(folder), &window);
     folderLabel->setObjectName(QStringLiteral("folderLabel"));
     folderLabel->setGeometry(10, 10, 310, 20);
     auto* fileLabel = new QLabel(&window);

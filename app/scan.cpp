@@ -7,7 +7,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include "app/textutil.h"
+#include "base/textutil.h"
 
 namespace {
 
@@ -139,7 +139,7 @@ std::vector<ReplaySummary> scanFolder(const std::string& folder, std::string_vie
 }
 
 void sortRows(std::vector<ReplaySummary>& rows, int column, SortType type, bool descending) {
-    if (column < 0 || column >= kRecordColumns)
+    if (column < 0 || column >= kCatalogueColumns)
         return;
     // Rows hold 34 texts each: the sort orders their numbers, and each row is
     // moved once at the end.

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/sorttypes.h"
+#include "base/sorttypes.h"
 #include "replay/replayfile.h"
 
 // Files of any kind in the folder and all its subfolders.

@@ -15,7 +15,7 @@
 
 #include "app/cataloguelist.h"
 #include "app/filterbar.h"
-#include "app/language.h"
+#include "base/language.h"
 #include "cli/demo.h"
 #include "replay/replayfile.h"
 

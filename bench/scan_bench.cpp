@@ -14,9 +14,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/keyfile.h"
-#include "app/language.h"
 #include "app/scan.h"
+#include "base/keyfile.h"
+#include "base/language.h"
 #include "cli/demo.h"
 #include "replay/replayfile.h"
 

@@ -2,11 +2,11 @@
 #include <string>
 #include <vector>
 
-#include "app/charset.h"
-#include "app/keyfile.h"
-#include "app/language.h"
 #include "app/scan.h"
-#include "app/settings.h"
+#include "base/charset.h"
+#include "base/keyfile.h"
+#include "base/language.h"
+#include "base/settings.h"
 #include "cli/cli.h"
 #include "cli/session.h"
 #include "replay/replayfile.h"
@@ -16,8 +16,6 @@ namespace {
 
 // Text numbers of the export: column titles start after text 17; the failure
 // message is text 119 followed by the path.
-constexpr int kFirstTitleText = 17;
-constexpr int kExportFailedText = 119;
 
 // The scanned list as the desktop list shows it: column 0 has no title, the
 // others are language texts 18 to 49.
@@ -31,7 +29,7 @@ public:
 
     std::string cellText(int row, int column) const override {
         if (row < 0)
-            return column == 0 ? std::string() : m_texts.text(kFirstTitleText + column);
+            return column == 0 ? std::string() : columnTitle(m_texts, column);
         const std::string& cell =
             m_rows[static_cast<size_t>(row)].record.columns[static_cast<size_t>(column)];
         // The sheet holds Windows-1251 texts; a path is the file system's UTF-8.
@@ -58,7 +56,7 @@ int cmdExport(const std::vector<std::string>& args) {
 
     const ExportResult result = exportCatalogueXls(args[1], ScannedList(rows, texts));
     if (!result.written)
-        return cliFail(cp1251ToUtf8(texts.text(kExportFailedText)) + result.path);
+        return cliFail(cp1251ToUtf8(texts.text(Text::ExportFailed)) + result.path);
     std::printf("%s\n", result.path.c_str());
     return 0;
 }

@@ -2,22 +2,17 @@
 #include <string>
 #include <vector>
 
-#include "app/charset.h"
-#include "app/keyfile.h"
-#include "app/language.h"
-#include "app/settings.h"
-#include "app/textutil.h"
+#include "base/charset.h"
+#include "base/keyfile.h"
+#include "base/language.h"
+#include "base/settings.h"
+#include "base/textutil.h"
 #include "cli/cli.h"
 #include "cli/session.h"
 #include "net/upload.h"
 #include "net/versioncheck.h"
 
 namespace {
-
-constexpr int kTextCannotOpen = 71;
-constexpr int kTextLoginMissing = 115;
-constexpr int kTextServiceError = 117;
-constexpr int kTextUnreachable = 120;
 
 // Data lines go out as the program holds them (Windows-1251 bytes), like the
 // rows of the other commands; messages on standard error are for the terminal.
@@ -54,18 +49,18 @@ int cmdUpload(const std::vector<std::string>& args) {
     const LanguageTable& texts = session.texts;
     const Account account = readAccount(kSettingsFile);
     if (account.login.empty() || account.password.empty()) {
-        printError(cp1251ToUtf8(texts.text(kTextLoginMissing)));
+        printError(cp1251ToUtf8(texts.text(Text::AccountMissing)));
         return 2;
     }
     const OnlineHosts hosts = readOnlineHosts(kSettingsFile);
     const UploadResult result =
         uploadReplay(hosts.uploadHost, account.login, account.password, path);
     if (result.failure == UploadFailure::CannotReadReplay) {
-        printError(cp1251ToUtf8(texts.text(kTextCannotOpen)) + path);
+        printError(cp1251ToUtf8(texts.text(Text::ReplayUnreadable)) + path);
         return 1;
     }
     if (result.failure != UploadFailure::None) {
-        printError(cp1251ToUtf8(texts.text(kTextUnreachable)) + path);
+        printError(cp1251ToUtf8(texts.text(Text::ServiceUnreachable)) + path);
         return 1;
     }
     printLine(result.reply);
@@ -75,7 +70,7 @@ int cmdUpload(const std::vector<std::string>& args) {
         return 0;
     }
     if (reply.status == "error")
-        printError(path + cp1251ToUtf8(texts.text(kTextServiceError)));
+        printError(path + cp1251ToUtf8(texts.text(Text::UploadFailed)));
     // Any other reply leaves the upload's fate unknown: not a success.
     return 1;
 }

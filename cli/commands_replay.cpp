@@ -7,11 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/keyfile.h"
-#include "app/language.h"
 #include "app/scan.h"
-#include "app/settings.h"
-#include "app/textutil.h"
+#include "base/keyfile.h"
+#include "base/language.h"
+#include "base/settings.h"
+#include "base/textutil.h"
 #include "cli/cli.h"
 #include "cli/demo.h"
 #include "cli/session.h"

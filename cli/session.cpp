@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "app/settings.h"
+#include "base/settings.h"
 
 CliSession::CliSession()
     : languagePath(keyFileLookup(cachedKeyFile(cache, kSettingsFile), "filepath", "Lang",

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/keyfile.h"
-#include "app/language.h"
+#include "base/keyfile.h"
+#include "base/language.h"
 #include "replay/replayfile.h"
 
 // The working folder as the desktop program reads it at start (Settings.ini,

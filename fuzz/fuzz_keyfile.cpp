@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/keyfile.h"
+#include "base/keyfile.h"
 
 namespace {
 

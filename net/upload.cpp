@@ -13,8 +13,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "app/paths.h"
-#include "app/settings.h"
+#include "base/paths.h"
+#include "base/settings.h"
 #include "net/md5.h"
 #include "replay/json.h"
 
@@ -151,24 +151,6 @@ std::string receiveReply(int fd, Clock::time_point deadline, std::chrono::millis
     return received;
 }
 
-std::optional<std::string> readWholeFile(const std::string& path) {
-    std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "rb"),
-                                                            std::fclose);
-    if (!file)
-        return std::nullopt;
-    std::string content;
-    char buffer[65536];
-    for (;;) {
-        const size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
-        content.append(buffer, got);
-        if (got < sizeof buffer)
-            break;
-    }
-    if (std::ferror(file.get()))
-        return std::nullopt;
-    return content;
-}
-
 void appendJsonMember(std::string& out, std::string_view key, std::string_view escapedValue) {
     if (out.back() != '{')
         out += ',';
@@ -303,14 +285,14 @@ UploadResult uploadReplay(const std::string& host, const std::string& accountNam
     UploadResult result;
     // The replay is read before anything is connected: nothing is sent for a
     // file that cannot be read.
-    const std::optional<std::string> replay = readWholeFile(replayPath);
-    if (!replay) {
+    std::string replay;
+    if (readWholeFile(replayPath, replay) != FileReadResult::Ok) {
         result.failure = UploadFailure::CannotReadReplay;
         return result;
     }
     const std::string body =
-        uploadBodyPart(accountName, md5Hex(password), fileNamePart(replayPath), md5Hex(*replay));
-    const std::string head = uploadHeaderBlock(host, body.size() + replay->size());
+        uploadBodyPart(accountName, md5Hex(password), fileNamePart(replayPath), md5Hex(replay));
+    const std::string head = uploadHeaderBlock(host, body.size() + replay.size());
 
     const Clock::time_point start = Clock::now();
     const Clock::time_point deadline = start + limits.total;
@@ -321,7 +303,7 @@ UploadResult uploadReplay(const std::string& host, const std::string& accountNam
     }
     // Three sends, as the service has always received them; after a failed
     // one the reply may still say why.
-    if (sendAll(socket.fd(), head + body, deadline) && sendAll(socket.fd(), *replay, deadline))
+    if (sendAll(socket.fd(), head + body, deadline) && sendAll(socket.fd(), replay, deadline))
         sendAll(socket.fd(), uploadClosingText(), deadline);
     const std::string received = receiveReply(socket.fd(), deadline, limits.quiet);
     socket.reset();

@@ -1,11 +1,10 @@
 #include "net/versioncheck.h"
 
-#include "app/language.h"
+#include "base/language.h"
 #include "replay/json.h"
 
 namespace {
 
-constexpr int kTextUnreachable = 89;
 constexpr char kRussianLanguageFile[] = "rus.lng";
 
 } // namespace
@@ -57,7 +56,7 @@ std::string aboutMessage(const VersionCheck& check, std::string_view languageFil
     const bool russian = languageFileName == kRussianLanguageFile;
     switch (check.state) {
     case VersionState::Unreachable:
-        return texts.text(kTextUnreachable);
+        return texts.text(Text::UpdateServerUnreachable);
     case VersionState::Invalid:
         return {};
     case VersionState::Newer:

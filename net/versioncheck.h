@@ -4,13 +4,11 @@
 #include <string>
 #include <string_view>
 
+#include "base/version.h"
 #include "net/http.h"
 
 struct LanguageTable;
 
-// The program's own version number, shown as "v.0.1.0".
-inline constexpr int32_t kProgramVersionNumber = 10;
-inline constexpr char kProgramVersionText[] = "v.0.1.0";
 inline constexpr char kVersionDocumentPath[] = "/version.txt";
 
 enum class VersionState {

@@ -1,4 +1,5 @@
 #include "platform/desktopplatform.h"
+#include "ui/uitext.h"
 
 #include <QDesktopServices>
 #include <QFile>
@@ -29,7 +30,7 @@ std::optional<std::string> DesktopPlatform::chooseFolder(QWidget* parent, const 
     const QString folder = QFileDialog::getExistingDirectory(parent, title);
     if (folder.isEmpty())
         return std::nullopt;
-    std::string bytes = QFile::encodeName(folder).toStdString();
+    std::string bytes = pathFromUi(folder);
     if (bytes.back() != '/')
         bytes += '/';
     return bytes;
@@ -40,7 +41,7 @@ std::optional<std::string> DesktopPlatform::chooseSaveFile(QWidget* parent, cons
     const QString file = QFileDialog::getSaveFileName(parent, title, QString(), filter);
     if (file.isEmpty())
         return std::nullopt;
-    return QFile::encodeName(file).toStdString();
+    return pathFromUi(file);
 }
 
 void DesktopPlatform::showMessage(QWidget* parent, Icon icon, const QString& title,
@@ -60,7 +61,7 @@ QAction* DesktopPlatform::execMenu(QMenu& menu, const QPoint& globalPos) {
 }
 
 bool DesktopPlatform::openFile(const std::string& path) {
-    const QString name = QFile::decodeName(QByteArray::fromStdString(path));
+    const QString name = uiPath(path);
     return QDesktopServices::openUrl(QUrl::fromLocalFile(name));
 }
 

@@ -13,9 +13,10 @@
 #include <emmintrin.h>
 #endif
 
-#include "app/keyfile.h"
-#include "app/language.h"
-#include "app/textutil.h"
+#include "base/keyfile.h"
+#include "base/language.h"
+#include "base/settings.h"
+#include "base/textutil.h"
 
 namespace {
 
@@ -162,8 +163,8 @@ std::string number(int32_t value) {
     return std::to_string(value);
 }
 
-std::string message(const ReplayContext& context, int n) {
-    return context.texts ? context.texts->text(n) : std::string("n/a");
+std::string message(const ReplayContext& context, Text id) {
+    return context.texts ? context.texts->text(id) : std::string("n/a");
 }
 
 std::string minutesAndSeconds(int32_t seconds) {
@@ -221,13 +222,13 @@ void fillResults(ReplayRecord& row, const JsonValue& summary, const JsonValue& r
     col[ColDuration] = minutesAndSeconds(figure("lifeTime"));
     switch (const int32_t winner = figure("isWinner")) {
     case 1:
-        col[ColResultText] = message(context, 3);
+        col[ColResultText] = message(context, Text::Victory);
         break;
     case -1:
-        col[ColResultText] = message(context, 4);
+        col[ColResultText] = message(context, Text::Defeat);
         break;
     case 0:
-        col[ColResultText] = message(context, 5);
+        col[ColResultText] = message(context, Text::Draw);
         break;
     default:
         col[ColResultText] = number(winner);
@@ -253,9 +254,7 @@ void fillResults(ReplayRecord& row, const JsonValue& summary, const JsonValue& r
     const int32_t credits = figure("credits");
     const int32_t repair = figure("repair");
     const int32_t shots = figure("shots");
-    const KeyFileCache::Entry& settings = cachedKeyFileEntry(cache, context.settingsPath);
-    const int32_t price = leadingInteger(
-        keyFileLookup(settings.file, settings.index, "cenasnaryda", vehicleCode, "0"));
+    const int32_t price = leadingInteger(readShellPrice(cache, context.settingsPath, vehicleCode));
     const int32_t ammoCost = wrap32(int64_t{shots} * price);
     col[ColCredits] = number(credits);
     col[ColCreditsPenalty] = number(figure("creditsPenalty"));
@@ -347,6 +346,15 @@ ReplayBlocks readReplayBlocks(const std::string& path) {
     return blocksFromLines(joined.text);
 }
 
+VehicleCode splitPlayerVehicle(std::string_view playerVehicle) {
+    VehicleCode code;
+    const size_t dash = playerVehicle.find('-');
+    if (dash != std::string_view::npos)
+        code.nation = playerVehicle.substr(0, dash);
+    code.vehicle = removeAll(playerVehicle, code.nation + "-");
+    return code;
+}
+
 ReplaySummary readReplaySummary(const std::string& path, ReplayContext& context) {
     ReplaySummary summary;
     ReplayBlocks blocks = readReplayBlocks(path);
@@ -357,7 +365,7 @@ ReplaySummary readReplaySummary(const std::string& path, ReplayContext& context)
     auto& col = summary.record.columns;
     col[ColFilePath] = path;
     if (blocks.kind == ReplayKind::NotReplay) {
-        col[ColDateTime] = message(context, 7);
+        col[ColDateTime] = message(context, Text::NotReplay);
         return summary;
     }
 
@@ -367,11 +375,7 @@ ReplaySummary readReplaySummary(const std::string& path, ReplayContext& context)
     col[ColDateTime] = jsonMember(s, "dateTime").text;
     col[ColPlayerName] = jsonMember(s, "playerName").text;
 
-    const std::string playerVehicle(jsonMember(s, "playerVehicle").text);
-    const size_t dash = playerVehicle.find('-');
-    const std::string nation =
-        dash == std::string::npos ? std::string() : playerVehicle.substr(0, dash);
-    const std::string vehicle = removeAll(playerVehicle, nation + "-");
+    const auto [nation, vehicle] = splitPlayerVehicle(jsonMember(s, "playerVehicle").text);
     std::string battleType(jsonMember(s, "gameplayType").text);
     if (battleType.empty())
         battleType = jsonMember(s, "gameplayID").text;
@@ -388,7 +392,7 @@ ReplaySummary readReplaySummary(const std::string& path, ReplayContext& context)
     col[ColVehicleTitle] = name("vehicles", vehicle);
 
     if (blocks.kind == ReplayKind::Unfinished) {
-        const std::string placeholder = message(context, 6);
+        const std::string placeholder = message(context, Text::Unfinished);
         for (int c : {ColDuration, ColResultText, ColAliveMark, ColFrags, ColXpText})
             col[c] = placeholder;
         return summary;

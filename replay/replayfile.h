@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/columns.h"
 #include "replay/json.h"
 
 struct KeyFileCache;
@@ -11,8 +12,6 @@ struct LanguageTable;
 
 enum class ReplayKind { Finished, Unfinished, NotReplay, Unreadable };
 const char* replayKindName(ReplayKind kind); // "Finished", "Unfinished", ...
-
-constexpr int kRecordColumns = 34;
 
 // Column numbers of a catalogue row.
 enum RecordColumn : int {
@@ -54,7 +53,7 @@ enum RecordColumn : int {
 
 // One catalogue row: 34 texts in Windows-1251 bytes.
 struct ReplayRecord {
-    std::array<std::string, kRecordColumns> columns;
+    std::array<std::string, kCatalogueColumns> columns;
 };
 
 struct ReplayBlocks {
@@ -76,6 +75,15 @@ struct ReplayContext {
     std::string settingsPath;
     KeyFileCache* cache = nullptr; // parsed copies of the two files
 };
+
+// "playerVehicle" is "nation-vehicle". The vehicle code, under which the
+// language file names the vehicle and Settings.ini keeps its shell price, is
+// that text with every "nation-" removed; without a "-" the nation is empty.
+struct VehicleCode {
+    std::string nation;
+    std::string vehicle;
+};
+VehicleCode splitPlayerVehicle(std::string_view playerVehicle);
 
 struct ReplaySummary {
     ReplayKind kind = ReplayKind::Unreadable;

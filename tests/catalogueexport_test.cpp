@@ -10,8 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/charset.h"
-#include "app/textutil.h"
+#include "base/charset.h"
+#include "base/textutil.h"
 #include "tests/xls_fixture.h"
 #include "xls/xlswriter.h"
 

@@ -11,10 +11,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/charset.h"
-#include "app/keyfile.h"
-#include "app/language.h"
-#include "app/sorttypes.h"
+#include "base/charset.h"
+#include "base/keyfile.h"
+#include "base/language.h"
+#include "base/sorttypes.h"
 #include "cli/demo.h"
 #include "replay/replayfile.h"
 #include "tests/tempfolder.h"

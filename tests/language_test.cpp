@@ -1,8 +1,8 @@
-#include "app/language.h"
+#include "base/language.h"
 
 #include <gtest/gtest.h>
 
-#include "app/keyfile.h"
+#include "base/keyfile.h"
 #include "tests/tempfolder.h"
 
 namespace {
@@ -13,14 +13,14 @@ TEST(LanguageTable, MissingTextsReadAsNotAvailable) {
     writeBytes(path, "[vehicles]\ntxt1=wrong group\n[TEXT]\nTXT11=Replays\ntxt50 = Favourites \n"
                      "txt0=zero\ntxt121=beyond\n");
     const LanguageTable table = loadLanguageTable(path);
-    EXPECT_EQ(table.text(11), "Replays");
-    EXPECT_EQ(table.text(50), "Favourites");
+    EXPECT_EQ(table.text(Text::ReplaysTab), "Replays");
+    EXPECT_EQ(table.text(Text::FavouritesTab), "Favourites");
     for (int n : {-1, 0, 1, 2, 49, 51, 120, 121, 100000})
-        EXPECT_EQ(table.text(n), "n/a") << n;
+        EXPECT_EQ(table.text(static_cast<Text>(n)), "n/a") << n;
 
     const LanguageTable none = loadLanguageTable(folder.file("missing.lng"));
     for (int n = 1; n <= kLanguageTextCount; ++n)
-        EXPECT_EQ(none.text(n), "n/a") << n;
+        EXPECT_EQ(none.text(static_cast<Text>(n)), "n/a") << n;
 }
 
 TEST(LanguageTable, DisplayNamesFallBackToTheCode) {

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include "tests/tempfolder.h"
 #include "tests/local_server.h"
+#include "tests/tempfolder.h"
 
 namespace {
 

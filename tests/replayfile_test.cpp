@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/keyfile.h"
-#include "app/language.h"
+#include "base/keyfile.h"
+#include "base/language.h"
 #include "tests/tempfolder.h"
 
 namespace {
@@ -276,7 +276,7 @@ TEST_F(ReplayFileTest, FinishedRow) {
     const std::string path = write("battle.krvreplay", replayBytes(ReplayParts()));
     const ReplaySummary summary = readReplaySummary(path, m_context);
     ASSERT_EQ(summary.kind, ReplayKind::Finished);
-    const std::array<std::string, kRecordColumns> expected = {
+    const std::array<std::string, kCatalogueColumns> expected = {
         "",                    // 0
         "12.03.2014 18:22:04", // dateTime
         "05.25",               // lifeTime 325
@@ -320,7 +320,7 @@ TEST_F(ReplayFileTest, UnfinishedAndNotReplayRows) {
     const std::string path = write("half.krvreplay", replayBytes(parts.summaryText(), ""));
     const ReplaySummary unfinished = readReplaySummary(path, m_context);
     ASSERT_EQ(unfinished.kind, ReplayKind::Unfinished);
-    std::array<std::string, kRecordColumns> expected{};
+    std::array<std::string, kCatalogueColumns> expected{};
     expected[ColDateTime] = "12.03.2014 18:22:04";
     expected[ColPlayerName] = "Hero";
     expected[ColMapTitle] = "Marshvale";
@@ -334,7 +334,7 @@ TEST_F(ReplayFileTest, UnfinishedAndNotReplayRows) {
     const std::string other = write("other.krvreplay", "PK\x03\x04");
     const ReplaySummary notReplay = readReplaySummary(other, m_context);
     ASSERT_EQ(notReplay.kind, ReplayKind::NotReplay);
-    std::array<std::string, kRecordColumns> expectedOther{};
+    std::array<std::string, kCatalogueColumns> expectedOther{};
     expectedOther[ColDateTime] = "not a replay";
     expectedOther[ColFilePath] = other;
     EXPECT_EQ(notReplay.record.columns, expectedOther);

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/keyfile.h"
-#include "app/language.h"
+#include "base/keyfile.h"
+#include "base/language.h"
 #include "cli/demo.h"
 #include "tests/tempfolder.h"
 

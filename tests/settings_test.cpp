@@ -1,9 +1,9 @@
-#include "app/settings.h"
+#include "base/settings.h"
 
 #include <gtest/gtest.h>
 
-#include "app/keyfile.h"
-#include "app/language.h"
+#include "base/keyfile.h"
+#include "base/language.h"
 #include "tests/tempfolder.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/sorttypes.h"
+#include "base/sorttypes.h"
 
 #include <algorithm>
 #include <cmath>

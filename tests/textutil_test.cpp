@@ -1,9 +1,9 @@
-#include "app/textutil.h"
+#include "base/textutil.h"
 
 #include <gtest/gtest.h>
 
-#include "app/charset.h"
-#include "app/paths.h"
+#include "base/charset.h"
+#include "base/paths.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "net/md5.h"
 #include "replay/json.h"
-#include "tests/tempfolder.h"
 #include "tests/local_server.h"
+#include "tests/tempfolder.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/language.h"
+#include "base/language.h"
 #include "tests/local_server.h"
 
 namespace {

@@ -20,9 +20,9 @@
 
 #include "app/cataloguelist.h"
 #include "app/cataloguemodel.h"
-#include "app/language.h"
 #include "app/progresswindow.h"
 #include "app/scan.h"
+#include "base/language.h"
 #include "cli/demo.h"
 
 namespace {
@@ -150,7 +150,7 @@ void CatalogueListTest::modelCellsTitlesAndBackground() {
     QCOMPARE(model.columnCount(), 34);
     QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Дата"));
     QCOMPARE(model.data(model.index(0, ColMapTitle)).toString(), QStringLiteral("Прохоровка"));
-    for (int column = 0; column < kRecordColumns; ++column) {
+    for (int column = 0; column < kCatalogueColumns; ++column) {
         QCOMPARE(model.data(model.index(1, column), Qt::BackgroundRole).value<QColor>(), kPink);
         QVERIFY(!model.data(model.index(0, column), Qt::BackgroundRole).isValid());
     }

@@ -18,12 +18,12 @@
 #include <QtTest>
 
 #include "app/cataloguelist.h"
-#include "app/charset.h"
 #include "app/fileactions.h"
-#include "app/keyfile.h"
 #include "app/mainwindow.h"
-#include "app/settings.h"
-#include "app/sorttypes.h"
+#include "base/charset.h"
+#include "base/keyfile.h"
+#include "base/settings.h"
+#include "base/sorttypes.h"
 #include "card/cardwindow.h"
 #include "cli/demo.h"
 #include "tests/gui/fakeplatform.h"
@@ -50,9 +50,9 @@ bool exists(const std::string& path) {
     return QFile::exists(QString::fromStdString(path));
 }
 
-QString english(int n) {
+QString english(Text id) {
     static const LanguageTable table = loadLanguageTable(VV_SOURCE_DIR "/lang/eng.lng");
-    return QString::fromStdString(cp1251ToUtf8(table.text(n)));
+    return QString::fromStdString(cp1251ToUtf8(table.text(id)));
 }
 
 std::vector<std::string> paths(const CatalogueList& list) {
@@ -179,9 +179,9 @@ void MainWindowTest::startOverDemoFolders() {
     QCOMPARE(replays.rowCount(), 15);
     QCOMPARE(window->list(kFavourites).rowCount(), 5);
     QCOMPARE(window->findChild<QLabel*>(QStringLiteral("replaysCountLabel"))->text(),
-             english(75) + QStringLiteral("15"));
+             english(Text::ReplaysCount) + QStringLiteral("15"));
     QCOMPARE(window->findChild<QLabel*>(QStringLiteral("favouritesCountLabel"))->text(),
-             english(76) + QStringLiteral("5"));
+             english(Text::FavouritesCount) + QStringLiteral("5"));
     for (int row = 1; row < replays.rowCount(); ++row)
         QVERIFY(compareDayFirstDate(replays.row(row - 1).record.columns[ColDateTime],
                                     replays.row(row).record.columns[ColDateTime]) >= 0);
@@ -199,24 +199,24 @@ void MainWindowTest::startOverDemoFolders() {
 void MainWindowTest::controlsCarryTheirTexts() {
     prepare(1, 1);
     auto window = start();
-    const std::vector<std::pair<const char*, int>> tooltips = {
-        {"replaysFolderLineEdit", 8},
-        {"chooseReplaysFolderButton", 1},
-        {"favouritesFolderLineEdit", 9},
-        {"chooseFavouritesFolderButton", 2},
-        {"refreshButton", 10},
-        {"settingsButton", 85},
-        {"aboutButton", 86},
-        {"replaysExportButton", 12},
-        {"replaysCardButton", 13},
-        {"replaysDeleteButton", 14},
-        {"toFavouritesButton", 15},
-        {"replaysFilterButton", 16},
-        {"favouritesExportButton", 51},
-        {"favouritesCardButton", 52},
-        {"favouritesDeleteButton", 53},
-        {"toReplaysButton", 54},
-        {"favouritesFilterButton", 16},
+    const std::vector<std::pair<const char*, Text>> tooltips = {
+        {"replaysFolderLineEdit", Text::ReplaysFolderTip},
+        {"chooseReplaysFolderButton", Text::ChooseReplaysFolder},
+        {"favouritesFolderLineEdit", Text::FavouritesFolderTip},
+        {"chooseFavouritesFolderButton", Text::ChooseFavouritesFolder},
+        {"refreshButton", Text::RefreshTip},
+        {"settingsButton", Text::SettingsTip},
+        {"aboutButton", Text::AboutTip},
+        {"replaysExportButton", Text::ExportReplaysTip},
+        {"replaysCardButton", Text::CardReplaysTip},
+        {"replaysDeleteButton", Text::DeleteReplaysTip},
+        {"toFavouritesButton", Text::MoveToFavouritesTip},
+        {"replaysFilterButton", Text::FilterTip},
+        {"favouritesExportButton", Text::ExportFavouritesTip},
+        {"favouritesCardButton", Text::CardFavouritesTip},
+        {"favouritesDeleteButton", Text::DeleteFavouritesTip},
+        {"toReplaysButton", Text::MoveToReplaysTip},
+        {"favouritesFilterButton", Text::FilterTip},
     };
     for (const auto& [name, text] : tooltips) {
         auto* widget = window->findChild<QWidget*>(QLatin1String(name));
@@ -224,12 +224,12 @@ void MainWindowTest::controlsCarryTheirTexts() {
         QVERIFY2(widget->toolTip() == english(text), name);
     }
     auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("catalogueTabWidget"));
-    QCOMPARE(tabs->tabText(0), english(11));
-    QCOMPARE(tabs->tabText(1), english(50));
+    QCOMPARE(tabs->tabText(0), english(Text::ReplaysTab));
+    QCOMPARE(tabs->tabText(1), english(Text::FavouritesTab));
     QVERIFY(!tabs->tabIcon(0).isNull());
     QVERIFY(!tabs->tabIcon(1).isNull());
     auto* hint = window->findChild<QLabel*>(QStringLiteral("replaysHintLabel"));
-    QCOMPARE(hint->text(), english(17));
+    QCOMPARE(hint->text(), english(Text::Hint));
     QCOMPARE(hint->palette().color(QPalette::WindowText), QColor(94, 163, 255));
     // Every button shows its picture, decoded at start.
     for (const auto& [name, text] : tooltips)
@@ -379,11 +379,12 @@ void MainWindowTest::chooseFolder() {
         ->findChild<QToolButton*>(which == 0 ? QStringLiteral("chooseReplaysFolderButton")
                                              : QStringLiteral("chooseFavouritesFolderButton"))
         ->click();
-    QCOMPARE(m_platform.dialogTitles.back(), english(which == 0 ? 1 : 2));
+    QCOMPARE(m_platform.dialogTitles.back(),
+             english(which == 0 ? Text::ChooseReplaysFolder : Text::ChooseFavouritesFolder));
     if (message != 0) {
         QCOMPARE(m_platform.messages.size(), size_t(1));
-        QCOMPARE(m_platform.messages[0].title, english(78));
-        QCOMPARE(m_platform.messages[0].text, english(message));
+        QCOMPARE(m_platform.messages[0].title, english(Text::Attention));
+        QCOMPARE(m_platform.messages[0].text, english(static_cast<Text>(message)));
         QCOMPARE(window->folder(kind), before);
         QCOMPARE(window->list(kind).rowCount(), rowsBefore);
         QCOMPARE(readFile(kSettingsFile), settingsBefore);
@@ -412,7 +413,7 @@ void MainWindowTest::refreshPicksUpNewReplays() {
     window->findChild<QToolButton*>(QStringLiteral("refreshButton"))->click();
     QCOMPARE(window->list(kReplays).rowCount(), 7);
     QCOMPARE(window->findChild<QLabel*>(QStringLiteral("replaysCountLabel"))->text(),
-             english(75) + QStringLiteral("7"));
+             english(Text::ReplaysCount) + QStringLiteral("7"));
 }
 
 void MainWindowTest::deleteRemovesSelectedRowsAndFiles() {
@@ -433,7 +434,7 @@ void MainWindowTest::deleteRemovesSelectedRowsAndFiles() {
         QVERIFY(!exists(before[static_cast<size_t>(gone)]));
     QVERIFY(exists(before[0]) && exists(before[3]));
     QCOMPARE(window->findChild<QLabel*>(QStringLiteral("replaysCountLabel"))->text(),
-             english(75) + QStringLiteral("5"));
+             english(Text::ReplaysCount) + QStringLiteral("5"));
     QVERIFY(m_platform.messages.empty());
 }
 
@@ -461,9 +462,9 @@ void MainWindowTest::moveReplacesAndRescans() {
         QVERIFY(compareDayFirstDate(favourites.row(row - 1).record.columns[ColDateTime],
                                     favourites.row(row).record.columns[ColDateTime]) >= 0);
     QCOMPARE(window->findChild<QLabel*>(QStringLiteral("replaysCountLabel"))->text(),
-             english(75) + QStringLiteral("4"));
+             english(Text::ReplaysCount) + QStringLiteral("4"));
     QCOMPARE(window->findChild<QLabel*>(QStringLiteral("favouritesCountLabel"))->text(),
-             english(76) + QStringLiteral("4"));
+             english(Text::FavouritesCount) + QStringLiteral("4"));
 
     // Back again, with a file that cannot be copied: text 79, its row stays.
     favourites.selectRows({0, 1});
@@ -472,7 +473,7 @@ void MainWindowTest::moveReplacesAndRescans() {
     QVERIFY(QDir().mkpath(QString::fromStdString(m_replays + blockedName + "/x")));
     window->findChild<QToolButton*>(QStringLiteral("toReplaysButton"))->click();
     QCOMPARE(m_platform.messages.size(), size_t(1));
-    QCOMPARE(m_platform.messages[0].text, english(79));
+    QCOMPARE(m_platform.messages[0].text, english(Text::CopyFailed));
     QCOMPARE(favourites.rowCount(), 3);
     QCOMPARE(favourites.row(0).record.columns[ColFilePath], blocked);
     QVERIFY(exists(blocked));
@@ -506,7 +507,7 @@ void MainWindowTest::moveKeepsReplaysOfTheSameName() {
 
     // One moves, the other fails with text 79 and keeps its file and row.
     QCOMPARE(m_platform.messages.size(), size_t(1));
-    QCOMPARE(m_platform.messages[0].text, english(79));
+    QCOMPARE(m_platform.messages[0].text, english(Text::CopyFailed));
     QCOMPARE(replays.rowCount(), 3);
     const std::string moved = readFile(m_favourites + name);
     const std::string left = exists(before[0]) ? readFile(before[0]) : readFile(twin);
@@ -558,8 +559,8 @@ void MainWindowTest::moveWithUnsetFolderChangesNothing() {
     window->list(kReplays).selectRows({0, 1});
     window->findChild<QToolButton*>(QStringLiteral("toFavouritesButton"))->click();
     QCOMPARE(m_platform.messages.size(), size_t(1));
-    QCOMPARE(m_platform.messages[0].title, english(78));
-    QCOMPARE(m_platform.messages[0].text, english(80));
+    QCOMPARE(m_platform.messages[0].title, english(Text::Attention));
+    QCOMPARE(m_platform.messages[0].text, english(Text::DestinationNotChosen));
     QCOMPARE(paths(window->list(kReplays)), before);
     for (const std::string& path : before)
         QVERIFY(exists(path));
@@ -583,7 +584,7 @@ void MainWindowTest::exportAsksAndOpens() {
     auto window = start();
     // A cancelled dialog exports nothing.
     window->findChild<QToolButton*>(QStringLiteral("favouritesExportButton"))->click();
-    QCOMPARE(m_platform.dialogTitles.back(), english(77));
+    QCOMPARE(m_platform.dialogTitles.back(), english(Text::ExportTitle));
     QVERIFY(m_platform.messages.empty());
 
     m_platform.nextSaveFiles.push_back(m_work + name.toStdString());
@@ -597,7 +598,8 @@ void MainWindowTest::exportAsksAndOpens() {
     QVERIFY(question.question);
     QCOMPARE(question.icon, Platform::Icon::None);
     QCOMPARE(question.title, QStringLiteral("Excel Writer"));
-    QCOMPARE(question.text, english(84) + QString::fromStdString(path) + english(84));
+    QCOMPARE(question.text, english(Text::OpenSpreadsheet) + QString::fromStdString(path) +
+                                english(Text::OpenSpreadsheet));
     QCOMPARE(m_platform.openedFiles.size(), size_t(yes ? 1 : 0));
     if (yes)
         QCOMPARE(m_platform.openedFiles[0], path);
@@ -612,8 +614,9 @@ void MainWindowTest::exportFailureIsReported() {
     window->findChild<QToolButton*>(QStringLiteral("replaysExportButton"))->click();
     QCOMPARE(m_platform.messages.size(), size_t(1));
     QVERIFY(!m_platform.messages[0].question);
-    QCOMPARE(m_platform.messages[0].title, english(78));
-    QCOMPARE(m_platform.messages[0].text, english(119) + QString::fromStdString(path));
+    QCOMPARE(m_platform.messages[0].title, english(Text::Attention));
+    QCOMPARE(m_platform.messages[0].text,
+             english(Text::ExportFailed) + QString::fromStdString(path));
     QVERIFY(m_platform.openedFiles.empty());
 }
 
@@ -637,7 +640,8 @@ void MainWindowTest::rightClickMenu() {
     list.selectRows({0});
     emit list.contextMenuRequested(QPoint(10, 10));
     QCOMPARE(m_platform.menus.size(), size_t(1));
-    QCOMPARE(m_platform.menus[0], QStringList{english(88) + QStringLiteral("/ReelVault")});
+    QCOMPARE(m_platform.menus[0],
+             QStringList{english(Text::UploadTo) + QStringLiteral("/ReelVault")});
     QVERIFY(m_platform.messages.empty()); // no item chosen: nothing happens
 }
 
@@ -688,19 +692,19 @@ void MainWindowTest::upload() {
         switch (message) {
         case 116:
             QVERIFY(shown.question);
-            QCOMPARE(shown.title, english(109));
-            QCOMPARE(shown.text, english(109) + path + english(116));
+            QCOMPARE(shown.title, english(Text::HostingService));
+            QCOMPARE(shown.text, english(Text::HostingService) + path + english(Text::Uploaded));
             break;
         case 117:
-            QCOMPARE(shown.title, english(78));
-            QCOMPARE(shown.text, path + english(117));
+            QCOMPARE(shown.title, english(Text::Attention));
+            QCOMPARE(shown.text, path + english(Text::UploadFailed));
             break;
         case 120:
-            QCOMPARE(shown.text, english(120) + path);
+            QCOMPARE(shown.text, english(Text::ServiceUnreachable) + path);
             break;
         default:
-            QCOMPARE(shown.title, english(78));
-            QCOMPARE(shown.text, english(message));
+            QCOMPARE(shown.title, english(Text::Attention));
+            QCOMPARE(shown.text, english(static_cast<Text>(message)));
         }
     }
     if (opened.isEmpty())
@@ -738,7 +742,7 @@ void MainWindowTest::f3OpensOneCard() {
     QVERIFY(!window->isEnabled());
     QVERIFY(!window->isCardKeyArmed());
     CardWindow* card = window->cardWindow();
-    QCOMPARE(card->windowTitle(), english(92));
+    QCOMPARE(card->windowTitle(), english(Text::CardTitle));
 
     // While the card is open, F3 opens no second card.
     QKeyEvent press(QEvent::KeyPress, Qt::Key_F3, Qt::NoModifier);
@@ -778,7 +782,7 @@ void MainWindowTest::cardThatCannotShowRearmsKey() {
     list.selectRows({notReplay});
     QTest::keyClick(list.view(), Qt::Key_F3);
     QCOMPARE(m_platform.messages.size(), size_t(1));
-    QCOMPARE(m_platform.messages[0].text, english(7));
+    QCOMPARE(m_platform.messages[0].text, english(Text::NotReplay));
     QVERIFY(!window->cardWindow());
     QVERIFY(window->isEnabled());
     QVERIFY(window->isCardKeyArmed());
@@ -788,7 +792,8 @@ void MainWindowTest::cardThatCannotShowRearmsKey() {
     QVERIFY(QFile::remove(QString::fromStdString(path)));
     QVERIFY(!window->openCard(kReplays, finished));
     QCOMPARE(m_platform.messages.size(), size_t(2));
-    QCOMPARE(m_platform.messages[1].text, english(71) + QString::fromStdString(path));
+    QCOMPARE(m_platform.messages[1].text,
+             english(Text::ReplayUnreadable) + QString::fromStdString(path));
     QVERIFY(window->isEnabled());
 }
 
@@ -832,9 +837,9 @@ void MainWindowTest::newerVersionMarksAboutButton() {
                                  server.host() + "\r\n");
     auto window = start();
     auto* about = window->findChild<QToolButton*>(QStringLiteral("aboutButton"));
-    QCOMPARE(about->toolTip(), english(86));
+    QCOMPARE(about->toolTip(), english(Text::AboutTip));
     window->startVersionCheck();
-    QTRY_COMPARE(about->toolTip(), english(81));
+    QTRY_COMPARE(about->toolTip(), english(Text::NewerVersion));
     QVERIFY(server.request().rfind("GET /version.txt ", 0) == 0);
     QCOMPARE(about->palette().color(QPalette::ButtonText), QColor(63, 191, 191));
     QCOMPARE(about->palette().color(QPalette::Button), QColor(255, 10, 0));

@@ -1,10 +1,10 @@
-#include "app/settings.h"
+#include "base/settings.h"
 
 #include <string>
 
-#include "app/keyfile.h"
-#include "app/language.h"
-#include "app/paths.h"
+#include "base/keyfile.h"
+#include "base/language.h"
+#include "base/paths.h"
 
 namespace {
 
@@ -58,8 +58,9 @@ Folders readFolders(const std::string& settingsPath, const LanguageTable& texts)
     keyFileOpen(file, settingsPath);
     keyFileSelectGroup(file, kGroupFilePath);
     Folders folders;
-    folders.replays = keyFileReadText(file, "path_repl", texts.text(1));
-    folders.favourites = keyFileReadText(file, "path_izbr", texts.text(2));
+    folders.replays = keyFileReadText(file, "path_repl", texts.text(Text::ChooseReplaysFolder));
+    folders.favourites =
+        keyFileReadText(file, "path_izbr", texts.text(Text::ChooseFavouritesFolder));
     keyFileClose(file);
     return folders;
 }
@@ -199,6 +200,16 @@ std::optional<ColumnOrder> readColumnOrder(const std::string& path) {
         order[i] = static_cast<int32_t>(value);
     }
     return order;
+}
+
+bool isColumnPermutation(const ColumnOrder& order) {
+    std::array<bool, kCatalogueColumns> seen{};
+    for (int32_t column : order) {
+        if (column < 0 || column >= kCatalogueColumns || seen[static_cast<size_t>(column)])
+            return false;
+        seen[static_cast<size_t>(column)] = true;
+    }
+    return true;
 }
 
 bool writeColumnOrder(const std::string& path, const ColumnOrder& order) {

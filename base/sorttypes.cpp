@@ -1,4 +1,4 @@
-#include "app/sorttypes.h"
+#include "base/sorttypes.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,7 +7,7 @@
 #include <limits>
 #include <numeric>
 
-#include "app/textutil.h"
+#include "base/textutil.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "app/language.h"
+#include "base/language.h"
 
 #include <string>
 
-#include "app/keyfile.h"
+#include "base/keyfile.h"
 
 namespace {
 
@@ -10,12 +10,19 @@ constexpr char kMissingText[] = "n/a";
 
 } // namespace
 
-const std::string& LanguageTable::text(int n) const {
+const std::string& LanguageTable::text(Text id) const {
     // Numbers outside 1 to 120 come from no language file; they read like a missing text.
     static const std::string missing = kMissingText;
+    const int n = textNumber(id);
     if (n < 1 || n > kLanguageTextCount)
         return missing;
     return texts[static_cast<size_t>(n)];
+}
+
+const std::string& columnTitle(const LanguageTable& texts, int column) {
+    if (column == kCatalogueColumns - 1)
+        return texts.text(Text::BattleTypeColumnTitle);
+    return texts.text(textAfter(Text::Hint, column));
 }
 
 LanguageTable loadLanguageTable(const std::string& path) {

@@ -1,12 +1,12 @@
-#include "app/keyfile.h"
+#include "base/keyfile.h"
 
 #include <string>
 
 #include <sys/stat.h>
 
-#include "app/charset.h"
-#include "app/paths.h"
-#include "app/textutil.h"
+#include "base/charset.h"
+#include "base/paths.h"
+#include "base/textutil.h"
 
 namespace {
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/columns.h"
+
 struct KeyFileCache;
 struct LanguageTable;
 
@@ -13,8 +15,6 @@ struct LanguageTable;
 inline constexpr char kSettingsFile[] = "Settings.ini";
 inline constexpr char kColumnOrderFile[] = "ColumnOrder.Dat";
 inline constexpr char kDefaultLanguageFile[] = "rus.lng";
-
-constexpr int kCatalogueColumns = 34;
 
 // Group filepath, key Lang. Creates an empty Settings.ini when there is none.
 std::string readLanguageFileName(const std::string& settingsPath);
@@ -86,3 +86,5 @@ using ColumnOrder = std::array<int32_t, kCatalogueColumns>;
 // Nothing when the file cannot be opened; entries past the end of a short file are 0.
 std::optional<ColumnOrder> readColumnOrder(const std::string& path);
 bool writeColumnOrder(const std::string& path, const ColumnOrder& order);
+// Whether every column 0 to 33 appears exactly once; a damaged file's order is not.
+bool isColumnPermutation(const ColumnOrder& order);

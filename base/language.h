@@ -4,15 +4,22 @@
 #include <string>
 #include <string_view>
 
+#include "base/columns.h"
+#include "base/textid.h"
+
 struct KeyFileCache;
 
 constexpr int kLanguageTextCount = 120;
 
-// Text N of the language file in force; index 0 is not used.
+// The texts of the language file in force, by number; index 0 is not used.
 struct LanguageTable {
     std::array<std::string, kLanguageTextCount + 1> texts;
-    const std::string& text(int n) const;
+    const std::string& text(Text id) const;
 };
+
+// The header of catalogue column 0 to 33, as the lists, the export and the
+// card show it: text 17 + column, and text 87 for the battle type column.
+const std::string& columnTitle(const LanguageTable& texts, int column);
 
 // Reads group "text", keys txt1 to txt120, "n/a" for each one missing.
 LanguageTable loadLanguageTable(const std::string& path);

@@ -1,4 +1,4 @@
-#include "app/textutil.h"
+#include "base/textutil.h"
 
 int32_t leadingInteger(std::string_view text) {
     size_t i = 0;
