@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "net/upload.h"
+
 namespace {
 
 // No test exchange lasts longer than this; a stuck client cannot hang the suite.
@@ -98,6 +100,12 @@ int unusedPort() {
 
 bool headersArrived(std::string_view request) {
     return request.find("\r\n\r\n") != std::string_view::npos;
+}
+
+bool uploadRequestSent(std::string_view request) {
+    const std::string closing = uploadClosingText();
+    return request.size() >= closing.size() &&
+           request.substr(request.size() - closing.size()) == closing;
 }
 
 std::string httpReply(std::string_view status, std::string_view body,

@@ -52,6 +52,9 @@ int unusedPort();
 // Request is complete once the header block has arrived (a GET has no body).
 bool headersArrived(std::string_view request);
 
+// An upload's request is complete once its closing text has arrived.
+bool uploadRequestSent(std::string_view request);
+
 // An HTTP reply with a Content-Length.
 std::string httpReply(std::string_view status, std::string_view body,
                       std::string_view contentType = "text/plain");

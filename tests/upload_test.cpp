@@ -15,12 +15,6 @@ using Clock = std::chrono::steady_clock;
 
 const char kBoundaryLine[] = "-------------------------------2pu2y352di0ud43\r\n";
 
-bool requestSent(std::string_view request) {
-    const std::string closing = uploadClosingText();
-    return request.size() >= closing.size() &&
-           request.substr(request.size() - closing.size()) == closing;
-}
-
 std::string replayBytes(size_t size) {
     std::string bytes;
     for (size_t i = 0; i < size; ++i)
@@ -52,7 +46,7 @@ TEST(Upload, SendsTheRequestByteForByte) {
     const std::string path = folder.file("x.krvreplay"); // 11 characters
     const std::string replay = replayBytes(1000);
     writeBytes(path, replay);
-    LocalServer server({requestSent, {{"{\"status\":\"ok\"}"}}});
+    LocalServer server({uploadRequestSent, {{"{\"status\":\"ok\"}"}}});
 
     const UploadResult result = uploadReplay(server.hostText(), "a", "secret", path);
 
@@ -87,7 +81,7 @@ TEST(Upload, EscapesNamesAsJson) {
     const std::string name = "say \"hi\"\t.krvreplay";
     const std::string account = "a\"b\\c\x01\xe9";
     writeBytes(folder.file(name), replayBytes(10));
-    LocalServer server({requestSent, {}});
+    LocalServer server({uploadRequestSent, {}});
     uploadReplay(server.hostText(), account, "p", folder.file(name));
 
     const SplitRequest split = splitRequest(server.request());
@@ -142,7 +136,7 @@ TEST(Upload, ReadsTheReplyAsItArrives) {
     TempFolder folder;
     writeBytes(folder.file("r.krvreplay"), replayBytes(100));
     for (const auto& c : cases) {
-        LocalServer server({requestSent, c.reply, c.holdOpen});
+        LocalServer server({uploadRequestSent, c.reply, c.holdOpen});
         const auto start = Clock::now();
         const UploadResult result =
             uploadReplay(server.hostText(), "a", "p", folder.file("r.krvreplay"));
@@ -172,7 +166,7 @@ TEST(Upload, FailuresAreReportedAndTimeLimited) {
     }
 
     // A service that takes the request and never answers.
-    LocalServer silent({requestSent, {}, true});
+    LocalServer silent({uploadRequestSent, {}, true});
     const auto start = Clock::now();
     result = uploadReplay(silent.hostText(), "a", "p", path, {1000ms, 300ms, 200ms});
     const auto elapsed = Clock::now() - start;
@@ -180,7 +174,7 @@ TEST(Upload, FailuresAreReportedAndTimeLimited) {
     EXPECT_LT(elapsed, 2s);
     EXPECT_EQ(result.failure, UploadFailure::None);
     EXPECT_EQ(result.reply, "");
-    EXPECT_TRUE(requestSent(silent.request()));
+    EXPECT_TRUE(uploadRequestSent(silent.request()));
 }
 
 TEST(Upload, TrimsTheReplyText) {

@@ -24,6 +24,7 @@
 #include "app/scan.h"
 #include "base/language.h"
 #include "cli/demo.h"
+#include "tests/gui/guifixture.h"
 
 namespace {
 
@@ -104,6 +105,7 @@ class CatalogueListTest : public QObject {
 
 private slots:
     void init();
+    void cleanup() { m_folder.release(); }
     void modelCellsTitlesAndBackground();
     void sortKeysAgreeWithCellCompare();
     void headerSortPerType_data();
@@ -123,13 +125,11 @@ private slots:
 
 private:
     LanguageTable m_texts = testTexts();
-    std::unique_ptr<QTemporaryDir> m_workDir;
+    GuiWorkingFolder m_folder;
 };
 
 void CatalogueListTest::init() {
-    m_workDir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_workDir->isValid());
-    QVERIFY(QDir::setCurrent(m_workDir->path()));
+    QVERIFY(m_folder.make());
 }
 
 void CatalogueListTest::modelCellsTitlesAndBackground() {
@@ -579,7 +579,7 @@ void CatalogueListTest::filterBoxesFollowColumns() {
 
 void CatalogueListTest::scanShowsProgress() {
     // Paths are the file system's bytes (UTF-8 here), not language texts.
-    const std::string folder = m_workDir->path().toStdString() + "/replays \u00c9t\u00e9/";
+    const std::string folder = m_folder.work + "replays \u00c9t\u00e9/";
     const DemoFolderResult demo = writeDemoFolder(folder, 6, 7);
     QVERIFY(demo.ok);
 

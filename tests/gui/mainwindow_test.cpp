@@ -24,52 +24,10 @@
 #include "base/keyfile.h"
 #include "base/settings.h"
 #include "base/sorttypes.h"
-#include "card/cardwindow.h"
 #include "cli/demo.h"
 #include "tests/gui/fakeplatform.h"
-#include "tests/gui/localserver.h"
-
-namespace {
-
-constexpr CatalogueKind kReplays = CatalogueKind::Replays;
-constexpr CatalogueKind kFavourites = CatalogueKind::Favourites;
-
-// A port on which nothing listens, so the version check never leaves the machine.
-constexpr char kClosedHost[] = "127.0.0.1:1";
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-bool exists(const std::string& path) {
-    return QFile::exists(QString::fromStdString(path));
-}
-
-QString english(Text id) {
-    static const LanguageTable table = loadLanguageTable(VV_SOURCE_DIR "/lang/eng.lng");
-    return QString::fromStdString(cp1251ToUtf8(table.text(id)));
-}
-
-std::vector<std::string> paths(const CatalogueList& list) {
-    std::vector<std::string> result;
-    for (int row = 0; row < list.rowCount(); ++row)
-        result.push_back(list.row(row).record.columns[ColFilePath]);
-    return result;
-}
-
-int rowOfKind(const CatalogueList& list, ReplayKind kind) {
-    for (int row = 0; row < list.rowCount(); ++row)
-        if (list.row(row).kind == kind)
-            return row;
-    return -1;
-}
-
-} // namespace
+#include "tests/gui/guifixture.h"
+#include "tests/local_server.h"
 
 class MainWindowTest : public QObject {
     Q_OBJECT
@@ -99,10 +57,6 @@ private slots:
     void rightClickMenu();
     void upload_data();
     void upload();
-    void f3OpensOneCard();
-    void cardThatCannotShowRearmsKey();
-    void cardClosingStoresPrice_data();
-    void cardClosingStoresPrice();
     void newerVersionMarksAboutButton();
 
 private:
@@ -110,42 +64,25 @@ private:
     void prepare(int replays = 12, int favourites = 4, const char* uploadHost = kClosedHost);
     std::unique_ptr<MainWindow> start();
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::string m_work;
-    std::string m_replays;
-    std::string m_favourites;
+    GuiWorkingFolder m_folder;
     FakePlatform m_platform;
 };
 
 void MainWindowTest::init() {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    QVERIFY(QDir::setCurrent(m_dir->path()));
-    m_work = m_dir->path().toStdString() + "/";
-    m_replays = m_work + "replays/";
-    m_favourites = m_work + "favourites/";
+    QVERIFY(m_folder.make());
     m_platform = FakePlatform();
 }
 
 void MainWindowTest::cleanup() {
-    QDir::setCurrent(QDir::tempPath());
-    m_dir.reset();
+    m_folder.release();
 }
 
 void MainWindowTest::prepare(int replays, int favourites, const char* uploadHost) {
-    QVERIFY(QFile::copy(QStringLiteral(VV_SOURCE_DIR "/lang/eng.lng"), QStringLiteral("eng.lng")));
-    QVERIFY(writeDemoFolder(m_replays, replays, 1).ok);
-    QVERIFY(writeDemoFolder(m_favourites, favourites, 2).ok);
-    writeFile(kSettingsFile, "[filepath]\r\nLang = eng.lng\r\npath_repl = " + m_replays +
-                                 "\r\npath_izbr = " + m_favourites +
-                                 "\r\n[online]\r\nVersionHost = " + kClosedHost +
-                                 "\r\nUploadHost = " + uploadHost + "\r\n");
+    QVERIFY(m_folder.prepare(replays, favourites, uploadHost));
 }
 
 std::unique_ptr<MainWindow> MainWindowTest::start() {
-    auto window = std::make_unique<MainWindow>(m_platform);
-    window->scanAndShow();
-    return window;
+    return startMainWindow(m_platform);
 }
 
 void MainWindowTest::firstStartWithoutSettings() {
@@ -186,7 +123,7 @@ void MainWindowTest::startOverDemoFolders() {
         QVERIFY(compareDayFirstDate(replays.row(row - 1).record.columns[ColDateTime],
                                     replays.row(row).record.columns[ColDateTime]) >= 0);
     QCOMPARE(window->findChild<QLineEdit*>(QStringLiteral("replaysFolderLineEdit"))->text(),
-             QString::fromStdString(m_replays));
+             QString::fromStdString(m_folder.replays));
 
     // A rescan leaves the date column marked as the last sorted, newest first.
     replays.sortNow(ColMapTitle, 1);
@@ -358,11 +295,11 @@ void MainWindowTest::chooseFolder() {
     QFETCH(QString, answer);
     QFETCH(int, message);
     prepare(3, 2);
-    QVERIFY(writeDemoFolder(m_work + "replays-old/", 6, 3).ok);
-    QVERIFY(writeDemoFolder(m_work + "other/", 7, 4).ok);
-    answer.replace(QStringLiteral("{work}"), QString::fromStdString(m_work));
+    QVERIFY(writeDemoFolder(m_folder.work + "replays-old/", 6, 3).ok);
+    QVERIFY(writeDemoFolder(m_folder.work + "other/", 7, 4).ok);
+    answer.replace(QStringLiteral("{work}"), QString::fromStdString(m_folder.work));
     if (answer.startsWith(QStringLiteral("nest")))
-        QVERIFY(writeDemoFolder(m_work + answer.toStdString(), 6, 5).ok);
+        QVERIFY(writeDemoFolder(m_folder.work + answer.toStdString(), 6, 5).ok);
     const CatalogueKind kind = which == 0 ? kReplays : kFavourites;
     auto window = start();
     const std::string before = window->folder(kind);
@@ -373,7 +310,7 @@ void MainWindowTest::chooseFolder() {
     else if (answer.startsWith(QStringLiteral("rel")))
         m_platform.nextFolders.push_back(answer.toStdString());
     else
-        m_platform.nextFolders.push_back(m_work + answer.toStdString());
+        m_platform.nextFolders.push_back(m_folder.work + answer.toStdString());
 
     window
         ->findChild<QToolButton*>(which == 0 ? QStringLiteral("chooseReplaysFolderButton")
@@ -391,7 +328,7 @@ void MainWindowTest::chooseFolder() {
         return;
     }
     QVERIFY(m_platform.messages.empty());
-    const std::string chosen = m_work + answer.toStdString();
+    const std::string chosen = m_folder.work + answer.toStdString();
     QCOMPARE(window->folder(kind), chosen);
     const int expectedRows = answer.startsWith(QStringLiteral("other")) ? 7 : 6;
     QCOMPARE(window->list(kind).rowCount(), expectedRows);
@@ -409,7 +346,7 @@ void MainWindowTest::chooseFolder() {
 void MainWindowTest::refreshPicksUpNewReplays() {
     prepare(4, 2);
     auto window = start();
-    QVERIFY(writeDemoFolder(m_replays + "later/", 3, 9).ok);
+    QVERIFY(writeDemoFolder(m_folder.replays + "later/", 3, 9).ok);
     window->findChild<QToolButton*>(QStringLiteral("refreshButton"))->click();
     QCOMPARE(window->list(kReplays).rowCount(), 7);
     QCOMPARE(window->findChild<QLabel*>(QStringLiteral("replaysCountLabel"))->text(),
@@ -445,7 +382,7 @@ void MainWindowTest::moveReplacesAndRescans() {
     const std::vector<std::string> before = paths(replays);
     const std::string name = before[2].substr(before[2].rfind('/') + 1);
     const std::string content = readFile(before[2]);
-    writeFile(m_favourites + name, "an older file of the same name");
+    writeFile(m_folder.favourites + name, "an older file of the same name");
 
     replays.selectRows({2, 4});
     window->findChild<QToolButton*>(QStringLiteral("toFavouritesButton"))->click();
@@ -453,11 +390,11 @@ void MainWindowTest::moveReplacesAndRescans() {
     QVERIFY(m_platform.messages.empty());
     QCOMPARE(replays.rowCount(), 4);
     QVERIFY(!exists(before[2]) && !exists(before[4]));
-    QCOMPARE(readFile(m_favourites + name), content);
+    QCOMPARE(readFile(m_folder.favourites + name), content);
     CatalogueList& favourites = window->list(kFavourites);
     QCOMPARE(favourites.rowCount(), 4); // 2 + 2 moved; the replaced file is one of them
     const std::vector<std::string> now = paths(favourites);
-    QVERIFY(std::find(now.begin(), now.end(), m_favourites + name) != now.end());
+    QVERIFY(std::find(now.begin(), now.end(), m_folder.favourites + name) != now.end());
     for (int row = 1; row < favourites.rowCount(); ++row)
         QVERIFY(compareDayFirstDate(favourites.row(row - 1).record.columns[ColDateTime],
                                     favourites.row(row).record.columns[ColDateTime]) >= 0);
@@ -470,7 +407,7 @@ void MainWindowTest::moveReplacesAndRescans() {
     favourites.selectRows({0, 1});
     const std::string blocked = favourites.row(0).record.columns[ColFilePath];
     const std::string blockedName = blocked.substr(blocked.rfind('/') + 1);
-    QVERIFY(QDir().mkpath(QString::fromStdString(m_replays + blockedName + "/x")));
+    QVERIFY(QDir().mkpath(QString::fromStdString(m_folder.replays + blockedName + "/x")));
     window->findChild<QToolButton*>(QStringLiteral("toReplaysButton"))->click();
     QCOMPARE(m_platform.messages.size(), size_t(1));
     QCOMPARE(m_platform.messages[0].text, english(Text::CopyFailed));
@@ -489,8 +426,8 @@ void MainWindowTest::moveKeepsReplaysOfTheSameName() {
     }
     // Two different replays of one name, in two folders of the tree.
     const std::string name = before[0].substr(before[0].rfind('/') + 1);
-    const std::string twin = m_replays + "twin/" + name;
-    QVERIFY(QDir().mkpath(QString::fromStdString(m_replays + "twin")));
+    const std::string twin = m_folder.replays + "twin/" + name;
+    QVERIFY(QDir().mkpath(QString::fromStdString(m_folder.replays + "twin")));
     QVERIFY(QFile::rename(QString::fromStdString(before[1]), QString::fromStdString(twin)));
     const std::string first = readFile(before[0]);
     const std::string second = readFile(twin);
@@ -509,7 +446,7 @@ void MainWindowTest::moveKeepsReplaysOfTheSameName() {
     QCOMPARE(m_platform.messages.size(), size_t(1));
     QCOMPARE(m_platform.messages[0].text, english(Text::CopyFailed));
     QCOMPARE(replays.rowCount(), 3);
-    const std::string moved = readFile(m_favourites + name);
+    const std::string moved = readFile(m_folder.favourites + name);
     const std::string left = exists(before[0]) ? readFile(before[0]) : readFile(twin);
     QVERIFY(exists(before[0]) != exists(twin));
     QVERIFY((moved == first && left == second) || (moved == second && left == first));
@@ -532,11 +469,11 @@ void MainWindowTest::moveSurvivesAFilterChangeMeanwhile() {
     QTest::keyClick(box, Qt::Key_Backspace);
 
     const std::string blocked = before[0];
-    QVERIFY(QDir().mkpath(
-        QString::fromStdString(m_favourites + blocked.substr(blocked.rfind('/') + 1) + "/x")));
+    QVERIFY(QDir().mkpath(QString::fromStdString(m_folder.favourites +
+                                                 blocked.substr(blocked.rfind('/') + 1) + "/x")));
     // The first copy fails; while its message is open the filter rebuilds the
     // list in snapshot order.
-    m_platform.whileMessageShown = [&] { QTest::qWait(400); };
+    m_platform.whileMessageShown = [&] { QTRY_COMPARE(paths(replays).front(), before.back()); };
     replays.selectRows({0, 1});
     window->findChild<QToolButton*>(QStringLiteral("toFavouritesButton"))->click();
 
@@ -552,7 +489,7 @@ void MainWindowTest::moveSurvivesAFilterChangeMeanwhile() {
 
 void MainWindowTest::moveWithUnsetFolderChangesNothing() {
     prepare(3, 1);
-    writeFile(kSettingsFile, "[filepath]\r\nLang = eng.lng\r\npath_repl = " + m_replays +
+    writeFile(kSettingsFile, "[filepath]\r\nLang = eng.lng\r\npath_repl = " + m_folder.replays +
                                  "\r\n[online]\r\nVersionHost = " + kClosedHost + "\r\n");
     auto window = start();
     const std::vector<std::string> before = paths(window->list(kReplays));
@@ -587,12 +524,13 @@ void MainWindowTest::exportAsksAndOpens() {
     QCOMPARE(m_platform.dialogTitles.back(), english(Text::ExportTitle));
     QVERIFY(m_platform.messages.empty());
 
-    m_platform.nextSaveFiles.push_back(m_work + name.toStdString());
+    m_platform.nextSaveFiles.push_back(m_folder.work + name.toStdString());
     m_platform.nextAnswers.push_back(yes);
     window->findChild<QToolButton*>(QStringLiteral("replaysExportButton"))->click();
-    const std::string path = m_work + written.toStdString();
+    const std::string path = m_folder.work + written.toStdString();
     QVERIFY(exists(path));
-    QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("*.xls")}).size(), 1);
+    QCOMPARE(
+        QDir(QString::fromStdString(m_folder.work)).entryList({QStringLiteral("*.xls")}).size(), 1);
     QCOMPARE(m_platform.messages.size(), size_t(1));
     const FakePlatform::Message& question = m_platform.messages[0];
     QVERIFY(question.question);
@@ -608,7 +546,7 @@ void MainWindowTest::exportAsksAndOpens() {
 void MainWindowTest::exportFailureIsReported() {
     prepare(2, 1);
     auto window = start();
-    const std::string path = m_work + "missing-folder/list.xls";
+    const std::string path = m_folder.work + "missing-folder/list.xls";
     m_platform.nextSaveFiles.push_back(path);
     m_platform.nextAnswers.push_back(true);
     window->findChild<QToolButton*>(QStringLiteral("replaysExportButton"))->click();
@@ -672,8 +610,9 @@ void MainWindowTest::upload() {
     QFETCH(bool, yes);
     QFETCH(int, message);
     QFETCH(QString, opened);
-    auto server = std::make_unique<LocalServer>(reply.toStdString(), 52);
-    const std::string host = reply.isEmpty() ? std::string(kClosedHost) : server->host();
+    auto server = std::make_unique<LocalServer>(
+        LocalServer::Options{uploadRequestSent, {{reply.toStdString()}}});
+    const std::string host = reply.isEmpty() ? std::string(kClosedHost) : server->hostText();
     prepare(2, 1, host.c_str());
     QVERIFY(writeAccount(kSettingsFile, {"tanker", password.toStdString()}));
     auto window = start();
@@ -713,128 +652,16 @@ void MainWindowTest::upload() {
         QCOMPARE(m_platform.openedUrls, std::vector<std::string>{opened.toStdString()});
     // Without a password nothing is sent.
     if (message == 115)
-        QVERIFY(!server->served());
+        QVERIFY(!server->accepted());
     else if (!reply.isEmpty())
         QVERIFY(server->request().find("tanker") != std::string::npos);
 }
 
-void MainWindowTest::f3OpensOneCard() {
-    prepare(6, 1);
-    auto window = start();
-    CatalogueList& list = window->list(kReplays);
-    const int finished = rowOfKind(list, ReplayKind::Finished);
-    QVERIFY(finished >= 0);
-    auto countCards = [] {
-        int n = 0;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<CardWindow*>(w) && w->isVisible())
-                ++n;
-        return n;
-    };
-
-    // No current row: nothing.
-    QTest::keyClick(list.view(), Qt::Key_F3);
-    QCOMPARE(countCards(), 0);
-
-    list.selectRows({finished});
-    QTest::keyPress(list.view(), Qt::Key_F3);
-    QCOMPARE(countCards(), 1);
-    QVERIFY(!window->isEnabled());
-    QVERIFY(!window->isCardKeyArmed());
-    CardWindow* card = window->cardWindow();
-    QCOMPARE(card->windowTitle(), english(Text::CardTitle));
-
-    // While the card is open, F3 opens no second card.
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_F3, Qt::NoModifier);
-    QApplication::sendEvent(list.view(), &press);
-    QCOMPARE(countCards(), 1);
-
-    QTest::keyClick(card, Qt::Key_Escape);
-    QTRY_COMPARE(countCards(), 0);
-    QVERIFY(window->isEnabled());
-    QVERIFY(window->isCardKeyArmed());
-
-    // The key still held after the card closed repeats: no new card.
-    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_F3, Qt::NoModifier, QString(), true);
-    QApplication::sendEvent(list.view(), &repeat);
-    QCOMPARE(countCards(), 0);
-
-    // The Card button opens one too.
-    window->findChild<QToolButton*>(QStringLiteral("replaysCardButton"))->click();
-    QCOMPARE(countCards(), 1);
-    window->cardWindow()->close();
-    QTRY_COMPARE(countCards(), 0);
-    QVERIFY(window->isEnabled());
-}
-
-void MainWindowTest::cardThatCannotShowRearmsKey() {
-    prepare(3, 1);
-    DemoBattle junk;
-    junk.kind = DemoKind::NotReplay;
-    junk.notReplayStyle = 1;
-    QVERIFY(writeDemoReplay(m_replays + "junk.krvreplay", junk));
-    auto window = start();
-    CatalogueList& list = window->list(kReplays);
-    const int notReplay = rowOfKind(list, ReplayKind::NotReplay);
-    const int finished = rowOfKind(list, ReplayKind::Finished);
-    QVERIFY(notReplay >= 0 && finished >= 0);
-
-    list.selectRows({notReplay});
-    QTest::keyClick(list.view(), Qt::Key_F3);
-    QCOMPARE(m_platform.messages.size(), size_t(1));
-    QCOMPARE(m_platform.messages[0].text, english(Text::NotReplay));
-    QVERIFY(!window->cardWindow());
-    QVERIFY(window->isEnabled());
-    QVERIFY(window->isCardKeyArmed());
-
-    // A file that went away since the scan: text 71 and the path.
-    const std::string path = paths(list)[static_cast<size_t>(finished)];
-    QVERIFY(QFile::remove(QString::fromStdString(path)));
-    QVERIFY(!window->openCard(kReplays, finished));
-    QCOMPARE(m_platform.messages.size(), size_t(2));
-    QCOMPARE(m_platform.messages[1].text,
-             english(Text::ReplayUnreadable) + QString::fromStdString(path));
-    QVERIFY(window->isEnabled());
-}
-
-void MainWindowTest::cardClosingStoresPrice_data() {
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("stored"); // "" when nothing is stored
-    QTest::newRow("whole number") << "350"
-                                  << "350";
-    QTest::newRow("leading whole number 0") << "0.5"
-                                            << "";
-    QTest::newRow("empty") << ""
-                           << "";
-    QTest::newRow("number with a tail") << "12 gold"
-                                        << "12 gold";
-}
-
-void MainWindowTest::cardClosingStoresPrice() {
-    QFETCH(QString, typed);
-    QFETCH(QString, stored);
-    prepare(6, 1);
-    auto window = start();
-    CatalogueList& list = window->list(kReplays);
-    const int finished = rowOfKind(list, ReplayKind::Finished);
-    QVERIFY(window->openCard(kReplays, finished));
-    CardWindow* card = window->cardWindow();
-    const std::string vehicle = card->vehicleCode();
-    QVERIFY(!vehicle.empty());
-    card->findChild<QLineEdit*>(QStringLiteral("priceLineEdit"))->setText(typed);
-    card->close();
-    QVERIFY(window->isEnabled());
-    KeyFile settings;
-    keyFileOpen(settings, kSettingsFile);
-    QCOMPARE(QString::fromStdString(keyFileLookup(settings, "cenasnaryda", vehicle, "")), stored);
-}
-
 void MainWindowTest::newerVersionMarksAboutButton() {
-    LocalServer server("HTTP/1.1 200 OK\r\nContent-Length: 19\r\nConnection: close\r\n\r\n"
-                       "{\"lastversion\": 11}");
+    LocalServer server({headersArrived, {{httpReply("200 OK", "{\"lastversion\": 11}")}}});
     prepare(1, 1);
     writeFile(kSettingsFile, "[filepath]\r\nLang = eng.lng\r\n[online]\r\nVersionHost = " +
-                                 server.host() + "\r\n");
+                                 server.hostText() + "\r\n");
     auto window = start();
     auto* about = window->findChild<QToolButton*>(QStringLiteral("aboutButton"));
     QCOMPARE(about->toolTip(), english(Text::AboutTip));
