@@ -57,21 +57,33 @@ std::string asFolder(const std::string& folder) {
     return folder + '/';
 }
 
+struct Entry {
+    std::string path;
+    std::string name;
+    EntryKind kind;
+};
+
 // Calls visit(fullPath, name, kind) for every entry in enumeration order;
-// returns false when the folder cannot be enumerated.
+// returns false when the folder cannot be enumerated. The entries are read
+// and the folder closed before any visit, so a walk of a deep tree holds one
+// descriptor at a time, not one per level.
 template <typename Visit> bool forEachEntry(const std::string& folder, Visit&& visit) {
     if (folder.empty())
         return false;
     DIR* dir = opendir(folder.c_str());
     if (!dir)
         return false;
+    std::vector<Entry> entries;
     while (const dirent* entry = readdir(dir)) {
         if (isDotEntry(entry->d_name))
             continue;
-        const std::string path = folder + entry->d_name;
-        visit(path, std::string_view(entry->d_name), kindOf(path, *entry));
+        std::string path = folder + entry->d_name;
+        const EntryKind kind = kindOf(path, *entry);
+        entries.push_back({std::move(path), entry->d_name, kind});
     }
     closedir(dir);
+    for (const Entry& entry : entries)
+        visit(entry.path, std::string_view(entry.name), entry.kind);
     return true;
 }
 
@@ -84,8 +96,8 @@ struct Walk {
     int readSoFar = 0;
 
     void run(const std::string& folder) {
-        // A subfolder is walked as soon as it is met; the directory stays
-        // open meanwhile, one descriptor per level.
+        // A subfolder is walked as soon as it is met, before the entries
+        // that follow it.
         forEachEntry(folder,
                      [this](const std::string& path, std::string_view name, EntryKind kind) {
                          if (kind == EntryKind::Folder) {

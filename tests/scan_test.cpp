@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -155,6 +156,31 @@ TEST_F(ScanTest, LinksToFoldersAreNotFollowedAndPipesNotOpened) {
                                                "sub/b.krvreplay"};
     EXPECT_EQ(sorted(paths(scanFolder(m_root, "*", "krvreplay", m_context, {}))), expected);
     EXPECT_EQ(countFiles(m_root), 3);
+}
+
+TEST_F(ScanTest, TreeDeeperThanTheDescriptorLimitIsWalkedWhole) {
+    // Nested deeper than the process may hold open descriptors.
+    std::string deep;
+    for (int level = 0; level < 64; ++level)
+        deep += "d/";
+    replay(deep + "deep.krvreplay");
+    replay("top.krvreplay");
+
+    int open = 0;
+    for ([[maybe_unused]] const auto& fd : fs::directory_iterator("/proc/self/fd"))
+        ++open;
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(open + 16);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    const std::vector<std::string> found =
+        sorted(paths(scanFolder(m_root, "*", "krvreplay", m_context, {})));
+    const int counted = countFiles(m_root);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+
+    EXPECT_EQ(found, (std::vector<std::string>{deep + "deep.krvreplay", "top.krvreplay"}));
+    EXPECT_EQ(counted, 2);
 }
 
 TEST_F(ScanTest, CatalogueIsNewestFirstAcrossYears) {
