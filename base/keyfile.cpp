@@ -34,29 +34,44 @@ bool equalsFolded(std::string_view a, std::string_view b) {
     return a.size() == b.size() && startsWithFolded(a, b);
 }
 
-void parseLine(KeyFile& file, std::string_view line) {
-    line = trimLeft(line);
+std::string asProgramText(const KeyFile& file, std::string_view bytes) {
+    return file.hasBom ? utf8ToCp1251(bytes) : std::string(bytes);
+}
+
+std::string asFileBytes(const KeyFile& file, std::string_view text) {
+    return file.hasBom ? cp1251ToUtf8(text) : std::string(text);
+}
+
+// Markers and separators are ASCII, which UTF-8 never uses inside a longer
+// character, so a line is cut up in its file bytes and each piece converted.
+void parseLine(KeyFile& file, std::string_view original) {
+    std::string_view line = trimLeft(original);
     if (line.empty())
         return;
     KeyFileLine held;
+    held.original = std::string(original);
     if (line.front() == '[') {
         held.kind = KeyFileLine::Kind::Group;
         line.remove_prefix(1);
-        held.name = std::string(line.substr(0, line.find(']')));
+        held.name = asProgramText(file, line.substr(0, line.find(']')));
     } else if (line.front() == ';') {
         held.kind = KeyFileLine::Kind::Comment;
         line.remove_prefix(1);
         if (!line.empty() && line.front() == ' ')
             line.remove_prefix(1);
-        held.name = std::string(line);
+        held.name = asProgramText(file, line);
     } else {
         held.kind = KeyFileLine::Kind::Key;
         const size_t eq = line.find('=');
-        held.name = std::string(trimRight(line.substr(0, eq)));
-        if (eq == std::string_view::npos)
+        held.name = asProgramText(file, trimRight(line.substr(0, eq)));
+        if (eq == std::string_view::npos) {
             held.bare = true; // read as a key with an empty value
-        else
-            held.value = std::string(trimLeft(line.substr(eq + 1)));
+        } else {
+            const std::string_view value = trimLeft(line.substr(eq + 1));
+            held.value = asProgramText(file, value);
+            if (file.hasBom)
+                held.fileValue = std::string(value);
+        }
     }
     file.lines.push_back(std::move(held));
 }
@@ -100,14 +115,7 @@ bool isStorableGroup(std::string_view group) {
 void keyFileParse(KeyFile& file, std::string_view bytes) {
     file.lines.clear();
     file.hasBom = bytes.substr(0, kBom.size()) == kBom;
-    std::string converted;
-    std::string_view text = bytes;
-    if (file.hasBom) {
-        // Markers and separators are ASCII, so converting the whole text first
-        // is the same as converting every name and value on its own.
-        converted = utf8ToCp1251(bytes.substr(kBom.size()));
-        text = converted;
-    }
+    const std::string_view text = file.hasBom ? bytes.substr(kBom.size()) : bytes;
     size_t pos = 0;
     while (pos < text.size()) {
         size_t end = text.find_first_of("\r\n", pos);
@@ -120,29 +128,33 @@ void keyFileParse(KeyFile& file, std::string_view bytes) {
 
 std::string keyFileSerialize(const KeyFile& file) {
     std::string out;
+    if (file.hasBom)
+        out += kBom;
     for (const KeyFileLine& line : file.lines) {
-        switch (line.kind) {
-        case KeyFileLine::Kind::Group:
-            out += '[';
-            out += line.name;
-            out += ']';
-            break;
-        case KeyFileLine::Kind::Comment:
-            out += "; ";
-            out += line.name;
-            break;
-        case KeyFileLine::Kind::Key:
-            out += line.name;
-            if (!line.bare) {
-                out += " = ";
-                out += line.value;
+        if (!line.original.empty()) {
+            out += line.original;
+        } else {
+            switch (line.kind) {
+            case KeyFileLine::Kind::Group:
+                out += '[';
+                out += asFileBytes(file, line.name);
+                out += ']';
+                break;
+            case KeyFileLine::Kind::Comment:
+                out += "; ";
+                out += asFileBytes(file, line.name);
+                break;
+            case KeyFileLine::Kind::Key:
+                out += asFileBytes(file, line.name);
+                if (!line.bare) {
+                    out += " = ";
+                    out += file.hasBom ? line.fileValue : line.value;
+                }
+                break;
             }
-            break;
         }
         out += "\r\n";
     }
-    if (file.hasBom)
-        return std::string(kBom) + cp1251ToUtf8(out);
     return out;
 }
 
@@ -187,33 +199,74 @@ int32_t keyFileReadInteger(const KeyFile& file, std::string_view key, int32_t fa
     return line ? leadingInteger(line->value) : fallback;
 }
 
-void keyFileWriteText(KeyFile& file, std::string_view key, std::string_view value) {
-    if (!isStorableKey(key) || !isStorableGroup(file.groupName))
-        return;
-    // A line break in a value would start a new line of the file when read back.
+namespace {
+
+// `value` is a program text and `fileValue` its form in the file's bytes;
+// both are held as a parse of the written line would hold them.
+void writeKeyLine(KeyFile& file, std::string_view key, std::string value, std::string fileValue) {
+    size_t i = findGroup(file, file.groupName);
+    if (i == file.lines.size()) {
+        KeyFileLine header;
+        header.kind = KeyFileLine::Kind::Group;
+        header.name = file.groupName;
+        file.lines.push_back(std::move(header));
+    }
+    if (!file.hasBom)
+        fileValue.clear();
+    for (++i; i < file.lines.size() && file.lines[i].kind != KeyFileLine::Kind::Group; ++i) {
+        KeyFileLine& line = file.lines[i];
+        if (line.kind == KeyFileLine::Kind::Key && equalsFolded(line.name, key)) {
+            line.name = std::string(key);
+            line.value = std::move(value);
+            line.fileValue = std::move(fileValue);
+            line.bare = false;
+            line.original.clear();
+            file.written = true;
+            return;
+        }
+    }
+    KeyFileLine added;
+    added.name = std::string(key);
+    added.value = std::move(value);
+    added.fileValue = std::move(fileValue);
+    file.lines.insert(file.lines.begin() + static_cast<std::ptrdiff_t>(i), std::move(added));
+    file.written = true;
+}
+
+// A line break in a value would start a new line of the file when read back.
+std::string storableValue(std::string_view value) {
     std::string held(value);
     for (char& c : held) {
         if (c == '\r' || c == '\n')
             c = ' ';
     }
-    // Held as a parse of the written line would hold it.
     held.erase(0, held.size() - trimLeft(held).size());
-    size_t i = findGroup(file, file.groupName);
-    if (i == file.lines.size())
-        file.lines.push_back({KeyFileLine::Kind::Group, file.groupName, {}, false});
-    for (++i; i < file.lines.size() && file.lines[i].kind != KeyFileLine::Kind::Group; ++i) {
-        KeyFileLine& line = file.lines[i];
-        if (line.kind == KeyFileLine::Kind::Key && equalsFolded(line.name, key)) {
-            line.name = std::string(key);
-            line.value = std::move(held);
-            line.bare = false;
-            file.written = true;
-            return;
-        }
-    }
-    file.lines.insert(file.lines.begin() + static_cast<std::ptrdiff_t>(i),
-                      {KeyFileLine::Kind::Key, std::string(key), std::move(held), false});
-    file.written = true;
+    return held;
+}
+
+} // namespace
+
+void keyFileWriteText(KeyFile& file, std::string_view key, std::string_view value) {
+    if (!isStorableKey(key) || !isStorableGroup(file.groupName))
+        return;
+    std::string held = storableValue(value);
+    std::string bytes = asFileBytes(file, held);
+    writeKeyLine(file, key, std::move(held), std::move(bytes));
+}
+
+void keyFileWriteBytes(KeyFile& file, std::string_view key, std::string_view bytes) {
+    if (!isStorableKey(key) || !isStorableGroup(file.groupName))
+        return;
+    std::string held = storableValue(bytes);
+    std::string text = asProgramText(file, held);
+    writeKeyLine(file, key, std::move(text), std::move(held));
+}
+
+std::string keyFileReadBytes(const KeyFile& file, std::string_view key, std::string_view fallback) {
+    const KeyFileLine* line = findKey(file, file.groupName, key);
+    if (!line)
+        return std::string(fallback);
+    return std::string(trimRight(file.hasBom ? line->fileValue : line->value));
 }
 
 void keyFileWriteInteger(KeyFile& file, std::string_view key, int32_t value) {

@@ -12,12 +12,20 @@
 // The group-and-key text format shared by Settings.ini and the language files.
 // A KeyFile holds one batch: open, select a group, read and write, close.
 
+// Names and values are held as program texts (Windows-1251); a file with the
+// UTF-8 byte order mark is converted line by line.
 struct KeyFileLine {
     enum class Kind { Group, Comment, Key };
     Kind kind = Kind::Key;
     std::string name;  // group name, comment text or key
     std::string value; // key lines only
     bool bare = false; // a key line without "=", written back as it stood
+    // The line as the file holds it, without its line end; written back as it
+    // stands while the program leaves the line alone. Empty once rewritten.
+    std::string original;
+    // A key line's value in the file's own bytes (UTF-8 with the byte order
+    // mark), where that differs from `value`; see keyFileReadBytes.
+    std::string fileValue;
 };
 
 struct KeyFile {
@@ -48,8 +56,14 @@ int32_t keyFileReadInteger(const KeyFile& file, std::string_view key, int32_t fa
 // `written` stays as it was; line breaks in a value become blanks.
 void keyFileWriteText(KeyFile& file, std::string_view key, std::string_view value);
 void keyFileWriteInteger(KeyFile& file, std::string_view key, int32_t value);
-// Ends the batch: rewrites the file when anything was written. False when the
-// rewrite failed (the old file is then left as it was).
+// The value as the file's bytes, never converted: for file system paths,
+// which are bytes in every form of the file.
+std::string keyFileReadBytes(const KeyFile& file, std::string_view key, std::string_view fallback);
+// Writes a value given as the file's bytes, as keyFileWriteText otherwise.
+void keyFileWriteBytes(KeyFile& file, std::string_view key, std::string_view bytes);
+// Ends the batch: rewrites the file when anything was written (see
+// replaceFile). False when the rewrite failed or the file is read-only; the
+// old file is then left as it was.
 bool keyFileClose(KeyFile& file);
 
 // A read without selecting: the value of `key` in `group`, or `fallback`.

@@ -19,7 +19,7 @@ std::string withTrailingSeparator(std::string folder) {
 }
 
 std::string fileNamePart(std::string_view path) {
-    const size_t cut = path.find_last_of("/\\");
+    const size_t cut = path.rfind('/');
     return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
 }
 
@@ -74,9 +74,65 @@ FileReadResult readWholeFile(const std::string& path, std::string& bytes) {
     return FileReadResult::Ok;
 }
 
-bool replaceFileContent(const std::string& path, std::string_view bytes, unsigned newFileMode) {
-    if (path.empty())
+namespace {
+
+// A file the user took write permission from; root is bound by no permission
+// but still sees the missing bits.
+bool isReadOnly(const std::string& path, const struct stat& st) {
+    return (st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0;
+}
+
+void syncFolderOf(const std::string& path) {
+    const int dir = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+ReplaceResult rewriteInPlace(const std::string& path, std::string_view bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return ReplaceResult::Failed;
+    bool ok = writeAll(fd, bytes) && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 &&
+              ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    return ok ? ReplaceResult::Replaced : ReplaceResult::Failed;
+}
+
+} // namespace
+
+int createTempBeside(const std::string& target, std::string& tempPath) {
+    tempPath = target + ".XXXXXX";
+    const int fd = ::mkstemp(tempPath.data());
+    if (fd < 0)
+        tempPath.clear();
+    return fd;
+}
+
+bool renameOverTarget(const std::string& tempPath, const std::string& target,
+                      unsigned newFileMode) {
+    struct stat st {};
+    bool ok = true;
+    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        // Root may give the file back to its owner; others keep their own.
+        [[maybe_unused]] const int owned = ::chown(tempPath.c_str(), st.st_uid, st.st_gid);
+        ok = ::chmod(tempPath.c_str(), st.st_mode & 07777) == 0;
+    } else {
+        ok = ::chmod(tempPath.c_str(), static_cast<mode_t>(newFileMode)) == 0;
+    }
+    ok = ok && ::rename(tempPath.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        ::unlink(tempPath.c_str());
         return false;
+    }
+    syncFolderOf(target);
+    return true;
+}
+
+ReplaceResult replaceFile(const std::string& path, std::string_view bytes, unsigned newFileMode) {
+    if (path.empty())
+        return ReplaceResult::Failed;
     // Rename would replace a symbolic link by a plain file; write where it points.
     std::string target = path;
     struct stat st {};
@@ -88,25 +144,42 @@ bool replaceFileContent(const std::string& path, std::string_view bytes, unsigne
     }
     const bool existed = ::stat(target.c_str(), &st) == 0;
     if (existed && !S_ISREG(st.st_mode))
-        return false;
+        return ReplaceResult::Failed;
+    if (existed && isReadOnly(target, st))
+        return ReplaceResult::ReadOnly;
     const mode_t mode = existed ? (st.st_mode & 07777) : static_cast<mode_t>(newFileMode);
 
-    std::string temp = target + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return false;
+    std::string temp;
+    const int fd = createTempBeside(target, temp);
+    if (fd < 0) {
+        // A folder that is not writable may still hold a writable file.
+        if (existed && (errno == EACCES || errno == EPERM))
+            return rewriteInPlace(target, bytes);
+        return ReplaceResult::Failed;
+    }
+    struct stat made {};
+    const bool ownerKept =
+        !existed ||
+        (::fstat(fd, &made) == 0 && made.st_uid == st.st_uid && made.st_gid == st.st_gid) ||
+        ::fchown(fd, st.st_uid, st.st_gid) == 0;
+    if (!ownerKept) {
+        // Renaming ours over it would take the file from its owner.
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return rewriteInPlace(target, bytes);
+    }
     bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
     if (!ok) {
         ::unlink(temp.c_str());
-        return false;
+        return ReplaceResult::Failed;
     }
     // Make the rename itself durable; failing here no longer endangers the data.
-    const int dir = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
+    syncFolderOf(target);
+    return ReplaceResult::Replaced;
+}
+
+bool replaceFileContent(const std::string& path, std::string_view bytes, unsigned newFileMode) {
+    return replaceFile(path, bytes, newFileMode) == ReplaceResult::Replaced;
 }

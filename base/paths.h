@@ -8,7 +8,8 @@
 bool isValidFolder(std::string_view folder);
 std::string withTrailingSeparator(std::string folder);
 
-// The file name: what follows the last "/" or "\".
+// The file name: what follows the last "/". A "\" is an ordinary character
+// of a file name here.
 std::string fileNamePart(std::string_view path);
 
 enum class FileReadResult { Ok, Missing, Failed };
@@ -16,8 +17,22 @@ enum class FileReadResult { Ok, Missing, Failed };
 // it is there but cannot be read.
 FileReadResult readWholeFile(const std::string& path, std::string& bytes);
 
-// Replaces the content of `path` without ever leaving it half written: the
-// bytes go to a temporary file in the same folder, which is flushed and then
-// renamed over the old one. An existing file keeps its permissions; a new one
-// gets `newFileMode`. False when anything failed (the old file is then intact).
+enum class ReplaceResult { Replaced, ReadOnly, Failed };
+
+// Replaces the content of `path` without leaving it half written: the bytes go
+// to a temporary file in the same folder, which is flushed and then renamed
+// over the old one. An existing file keeps its owner, group and mode; a new
+// one gets `newFileMode`. A file without write permission is left alone
+// (ReadOnly). Where the folder refuses a temporary file, or the owner could
+// not be kept, an existing file is rewritten in place instead.
+ReplaceResult replaceFile(const std::string& path, std::string_view bytes, unsigned newFileMode);
+// replaceFile, true when the content was replaced.
 bool replaceFileContent(const std::string& path, std::string_view bytes, unsigned newFileMode);
+
+// For writers that stream a file: an empty temporary file beside `target`,
+// open for writing; -1 when it cannot be made (errno tells why).
+int createTempBeside(const std::string& target, std::string& tempPath);
+// Moves a finished temporary file over `target`, giving it the owner, group
+// and mode of the file it replaces (`newFileMode` when there is none). The
+// temporary file is removed when this fails.
+bool renameOverTarget(const std::string& tempPath, const std::string& target, unsigned newFileMode);

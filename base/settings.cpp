@@ -20,12 +20,17 @@ std::string columnKey(int n) {
     return "Col" + std::to_string(n);
 }
 
+enum class ValueForm { Text, Bytes };
+
 bool writeOne(const std::string& settingsPath, std::string_view group, std::string_view key,
-              std::string_view value) {
+              std::string_view value, ValueForm form = ValueForm::Text) {
     KeyFile file;
     keyFileOpen(file, settingsPath);
     keyFileSelectGroup(file, group);
-    keyFileWriteText(file, key, value);
+    if (form == ValueForm::Bytes)
+        keyFileWriteBytes(file, key, value);
+    else
+        keyFileWriteText(file, key, value);
     // A key that could not be stored as a key line (see keyFileWriteText) is refused.
     const bool accepted = file.written;
     return keyFileClose(file) && accepted;
@@ -57,20 +62,21 @@ Folders readFolders(const std::string& settingsPath, const LanguageTable& texts)
     KeyFile file;
     keyFileOpen(file, settingsPath);
     keyFileSelectGroup(file, kGroupFilePath);
+    // Folders are file system bytes, whatever form the file has.
     Folders folders;
-    folders.replays = keyFileReadText(file, "path_repl", texts.text(Text::ChooseReplaysFolder));
+    folders.replays = keyFileReadBytes(file, "path_repl", texts.text(Text::ChooseReplaysFolder));
     folders.favourites =
-        keyFileReadText(file, "path_izbr", texts.text(Text::ChooseFavouritesFolder));
+        keyFileReadBytes(file, "path_izbr", texts.text(Text::ChooseFavouritesFolder));
     keyFileClose(file);
     return folders;
 }
 
 bool writeReplaysFolder(const std::string& settingsPath, const std::string& folder) {
-    return writeOne(settingsPath, kGroupFilePath, "path_repl", folder);
+    return writeOne(settingsPath, kGroupFilePath, "path_repl", folder, ValueForm::Bytes);
 }
 
 bool writeFavouritesFolder(const std::string& settingsPath, const std::string& folder) {
-    return writeOne(settingsPath, kGroupFilePath, "path_izbr", folder);
+    return writeOne(settingsPath, kGroupFilePath, "path_izbr", folder, ValueForm::Bytes);
 }
 
 WindowLayout readWindowLayout(const std::string& settingsPath) {

@@ -1,10 +1,12 @@
 #include "base/keyfile.h"
 
 #include <filesystem>
+#include <functional>
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "tests/tempfolder.h"
@@ -128,12 +130,13 @@ TEST(KeyFileWrite, ReplacesInPlaceAppendsToGroupAndAddsMissingGroups) {
     keyFileWriteText(file, "RVlog", "  me");
     EXPECT_TRUE(file.written);
     EXPECT_EQ(keyFileReadText(file, "rvlog", "-"), "me");
+    // Lines the program did not change keep their bytes.
     EXPECT_EQ(keyFileSerialize(file), "[WNDSETT]\r\n"
                                       "wndX = 120\r\n"
-                                      "; note\r\n"
+                                      ";note\r\n"
                                       "wndY = -4\r\n"
                                       "[filepath]\r\n"
-                                      "Lang = eng.lng\r\n"
+                                      "Lang=eng.lng\r\n"
                                       "[accaunts]\r\n"
                                       "RVlog = me\r\n");
 }
@@ -180,8 +183,44 @@ TEST(KeyFileBom, ConvertsFromUtf8AndBackKeepingTheMark) {
     keyFileWriteText(file, "txt2", std::string(kHello1251) + "!");
     ASSERT_TRUE(keyFileClose(file));
 
-    EXPECT_EQ(readBytes(path), std::string(kBom) + "[text]\r\ntxt1 = " + kHelloUtf8 +
+    EXPECT_EQ(readBytes(path), std::string(kBom) + "[text]\r\ntxt1=" + kHelloUtf8 +
                                    "\r\ntxt2 = " + kHelloUtf8 + "!\r\n");
+}
+
+TEST(KeyFileBom, UntouchedLinesAndBytesValuesAreNeverConverted) {
+    // "日本語" has no Windows-1251 form; "Игры" has one, "И" is D0 98 in UTF-8
+    // and 0x98 is the byte Windows-1251 leaves unassigned.
+    const std::string japanese = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";
+    const std::string games = "/home/u/\xD0\x98\xD0\xB3\xD1\x80\xD1\x8B/";
+    const std::string chosen = "/media/\xD0\x98/";
+    const std::string untouched = "  note = " + japanese + "  \r\n" + ";" + japanese + "\r\n";
+    TempFolder folder;
+    const std::string path = folder.file("Settings.ini");
+    writeBytes(path, std::string(kBom) + untouched + "[filepath]\r\npath_repl = " + games +
+                         "\r\n[text]\r\ntxt1 = " + kHelloUtf8 + "\r\n");
+
+    KeyFile file;
+    ASSERT_TRUE(keyFileOpen(file, path));
+    keyFileSelectGroup(file, "filepath");
+    EXPECT_EQ(keyFileReadBytes(file, "path_repl", "-"), games);
+    EXPECT_EQ(keyFileReadBytes(file, "path_izbr", "-"), "-");
+    keyFileWriteBytes(file, "path_izbr", chosen);
+    EXPECT_EQ(keyFileReadBytes(file, "path_izbr", "-"), chosen);
+    keyFileSelectGroup(file, "text");
+    EXPECT_EQ(keyFileReadText(file, "txt1", "-"), kHello1251);
+    keyFileWriteText(file, "txt2", kHello1251);
+    ASSERT_TRUE(keyFileClose(file));
+
+    EXPECT_EQ(readBytes(path),
+              std::string(kBom) + untouched + "[filepath]\r\npath_repl = " + games +
+                  "\r\npath_izbr = " + chosen + "\r\n[text]\r\ntxt1 = " + kHelloUtf8 +
+                  "\r\ntxt2 = " + kHelloUtf8 + "\r\n");
+
+    // Without the mark, bytes and texts are the same thing.
+    KeyFile plain = parsed("[g]\nk = " + games + "\n");
+    keyFileSelectGroup(plain, "g");
+    EXPECT_EQ(keyFileReadBytes(plain, "k", "-"), games);
+    EXPECT_EQ(keyFileReadText(plain, "k", "-"), games);
 }
 
 TEST(KeyFileClose, NothingWrittenLeavesTheFileAsItWas) {
@@ -255,22 +294,73 @@ TEST(KeyFileClose, FailedRewriteReportsFalseAndKeepsTheOldFile) {
         EXPECT_FALSE(keyFileClose(file));
         EXPECT_TRUE(std::filesystem::is_directory(dir));
     }
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind root";
-    {
-        const std::string sub = folder.file("locked");
-        ASSERT_TRUE(std::filesystem::create_directory(sub));
-        const std::string path = sub + "/Settings.ini";
-        writeBytes(path, "[g]\nk=1\n");
-        ASSERT_EQ(::chmod(sub.c_str(), 0500), 0);
-        KeyFile file;
-        ASSERT_TRUE(keyFileOpen(file, path));
-        keyFileSelectGroup(file, "g");
-        keyFileWriteInteger(file, "k", 2);
-        EXPECT_FALSE(keyFileClose(file));
-        EXPECT_EQ(readBytes(path), "[g]\nk=1\n");
-        ::chmod(sub.c_str(), 0700);
+}
+
+// Runs `check` where file permissions bind: as an ordinary user when the tests
+// run as root.
+bool asOrdinaryUser(const std::function<bool()>& check) {
+    if (::geteuid() != 0)
+        return check();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const bool ok = ::setgid(65534) == 0 && ::setuid(65534) == 0 && check();
+        ::_exit(ok ? 0 : 1);
     }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+bool rewriteKey(const std::string& path) {
+    KeyFile file;
+    keyFileOpen(file, path);
+    keyFileSelectGroup(file, "g");
+    keyFileWriteInteger(file, "k", 2);
+    return keyFileClose(file);
+}
+
+TEST(KeyFileClose, ReadOnlyFileIsLeftAloneAndALockedFolderIsWrittenInPlace) {
+    TempFolder folder;
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0777), 0);
+    const std::string readOnly = folder.file("read-only.ini");
+    writeBytes(readOnly, "[g]\nk=1\n");
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    EXPECT_FALSE(rewriteKey(readOnly));
+    EXPECT_EQ(readBytes(readOnly), "[g]\nk=1\n");
+
+    // The folder refuses a temporary file but the file itself may be written.
+    const std::string locked = folder.file("locked");
+    const bool rewritten = asOrdinaryUser([&locked] {
+        const std::string path = locked + "/Settings.ini";
+        if (::mkdir(locked.c_str(), 0755) != 0)
+            return false;
+        writeBytes(path, "[g]\nk=1\n");
+        struct stat before {};
+        struct stat after {};
+        const bool ok = ::stat(path.c_str(), &before) == 0 && ::chmod(locked.c_str(), 0555) == 0 &&
+                        rewriteKey(path) && ::stat(path.c_str(), &after) == 0 &&
+                        before.st_ino == after.st_ino && readBytes(path) == "[g]\r\nk = 2\r\n";
+        ::chmod(locked.c_str(), 0755);
+        return ok;
+    });
+    EXPECT_TRUE(rewritten);
+}
+
+TEST(KeyFileClose, RewriteKeepsOwnerGroupAndMode) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another user";
+    TempFolder folder;
+    const std::string path = folder.file("Settings.ini");
+    writeBytes(path, "[g]\nk=1\n");
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    ASSERT_TRUE(rewriteKey(path));
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(readBytes(path), "[g]\r\nk = 2\r\n");
 }
 
 void setMtime(const std::string& path, time_t seconds) {

@@ -91,6 +91,24 @@ TEST(Settings, UserChoicesRoundTrip) {
     EXPECT_EQ(readShellPrice(cache, path, "MR-07"), "125000");
 }
 
+TEST(Settings, FoldersAreFileSystemBytesWithOrWithoutTheByteOrderMark) {
+    // "Игры" in UTF-8: an UTF-8 system's folder name. "И" is D0 98, and 0x98
+    // has no Windows-1251 character.
+    const std::string games = "/home/u/\xD0\x98\xD0\xB3\xD1\x80\xD1\x8B/";
+    const std::string chosen = "/media/\xD0\x98/";
+    for (const std::string mark : {"", "\xEF\xBB\xBF"}) {
+        SCOPED_TRACE(mark.size());
+        TempFolder folder;
+        const std::string path = folder.file(kSettingsFile);
+        writeBytes(path, mark + "[filepath]\r\npath_repl = " + games + "\r\n");
+        EXPECT_EQ(readFolders(path, LanguageTable{}).replays, games);
+        ASSERT_TRUE(writeFavouritesFolder(path, chosen));
+        EXPECT_EQ(readBytes(path), mark + "[filepath]\r\npath_repl = " + games +
+                                       "\r\npath_izbr = " + chosen + "\r\n");
+        EXPECT_EQ(readFolders(path, LanguageTable{}).favourites, chosen);
+    }
+}
+
 TEST(Settings, OnlineHostsFromTheFile) {
     TempFolder folder;
     const std::string path = folder.file(kSettingsFile);

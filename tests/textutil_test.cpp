@@ -1,5 +1,7 @@
 #include "base/textutil.h"
 
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include "base/charset.h"
@@ -51,11 +53,17 @@ TEST(Paths, FoldersAndFileNames) {
     EXPECT_EQ(withTrailingSeparator("/a/b"), "/a/b/");
     EXPECT_EQ(withTrailingSeparator("/a/b/"), "/a/b/");
     EXPECT_EQ(withTrailingSeparator(""), "");
-    EXPECT_EQ(fileNamePart("/a/b/c.krvreplay"), "c.krvreplay");
-    EXPECT_EQ(fileNamePart("C:\\x\\y.krvreplay"), "y.krvreplay");
-    EXPECT_EQ(fileNamePart("/a\\b/c\\d"), "d");
-    EXPECT_EQ(fileNamePart("plain"), "plain");
-    EXPECT_EQ(fileNamePart("/a/"), "");
+    // "\\" is an ordinary character of a file name: only "/" separates.
+    const std::pair<const char*, const char*> names[] = {
+        {"/a/b/c.krvreplay", "c.krvreplay"},
+        {"/r/x\\b.krvreplay", "x\\b.krvreplay"},
+        {"C:\\x\\y.krvreplay", "C:\\x\\y.krvreplay"},
+        {"/a\\b/c\\d", "c\\d"},
+        {"plain", "plain"},
+        {"/a/", ""},
+    };
+    for (const auto& [path, name] : names)
+        EXPECT_EQ(fileNamePart(path), name) << path;
 }
 
 TEST(Charset, EveryWindows1251CharacterRoundTrips) {

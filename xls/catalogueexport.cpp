@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "base/paths.h"
 #include "xls/xlswriter.h"
 
 namespace {
@@ -44,11 +45,9 @@ bool writeRow(XlsWriter& writer, const CatalogueSource& list, int listRow) {
 } // namespace
 
 std::string catalogueExportPath(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    const std::string_view name =
-        std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
+    const std::string name = fileNamePart(path);
     const size_t dot = name.rfind('.');
-    if (dot != std::string_view::npos && name.substr(dot + 1) == "xls")
+    if (dot != std::string::npos && name.substr(dot + 1) == "xls")
         return path;
     return path + ".xls";
 }

@@ -48,6 +48,7 @@ private slots:
     void deleteRemovesSelectedRowsAndFiles();
     void moveReplacesAndRescans();
     void moveKeepsReplaysOfTheSameName();
+    void moveKeepsABackslashInTheName();
     void moveSurvivesAFilterChangeMeanwhile();
     void moveWithUnsetFolderChangesNothing();
     void exportAsksAndOpens_data();
@@ -450,6 +451,34 @@ void MainWindowTest::moveKeepsReplaysOfTheSameName() {
     const std::string left = exists(before[0]) ? readFile(before[0]) : readFile(twin);
     QVERIFY(exists(before[0]) != exists(twin));
     QVERIFY((moved == first && left == second) || (moved == second && left == first));
+    QCOMPARE(window->list(kFavourites).rowCount(), 2);
+}
+
+void MainWindowTest::moveKeepsABackslashInTheName() {
+    prepare(2, 1);
+    std::string favourite;
+    std::string source;
+    {
+        auto window = start();
+        favourite = paths(window->list(kFavourites))[0];
+        source = paths(window->list(kReplays))[0];
+    }
+    // "x\\<name of a favourite>" is a name of its own, not "<name>" in folder "x".
+    const std::string name = favourite.substr(favourite.rfind('/') + 1);
+    const std::string odd = m_folder.replays + "x\\" + name;
+    QVERIFY(QFile::rename(QString::fromStdString(source), QString::fromStdString(odd)));
+    const std::string favouriteBytes = readFile(favourite);
+    const std::string oddBytes = readFile(odd);
+
+    auto window = start();
+    CatalogueList& replays = window->list(kReplays);
+    const std::vector<std::string> now = paths(replays);
+    replays.selectRows({static_cast<int>(std::find(now.begin(), now.end(), odd) - now.begin())});
+    window->findChild<QToolButton*>(QStringLiteral("toFavouritesButton"))->click();
+
+    QVERIFY(m_platform.messages.empty());
+    QCOMPARE(readFile(favourite), favouriteBytes);
+    QCOMPARE(readFile(m_folder.favourites + "x\\" + name), oddBytes);
     QCOMPARE(window->list(kFavourites).rowCount(), 2);
 }
 
