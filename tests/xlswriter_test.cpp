@@ -1,9 +1,12 @@
 #include "xls/xlswriter.h"
 
+#include <csignal>
+#include <filesystem>
 #include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -149,24 +152,58 @@ TEST(XlsWriter, OpenReplacesAFileButNotAFolder) {
     EXPECT_TRUE(std::filesystem::is_directory(dir));
 }
 
-TEST(XlsWriter, OpenFailsWhenTheOldFileCannotBeDeleted) {
-    // Files of /proc cannot be deleted, not even by root.
+TEST(XlsWriter, OpenFailsWhereNoFileCanBeMadeBesideTheOldOne) {
+    // Nothing can be created in /proc, not even by root.
     XlsWriter writer;
-    EXPECT_EQ(xlsOpen(writer, "/proc/version"), -1);
+    EXPECT_EQ(xlsOpen(writer, "/proc/version"), 0);
     EXPECT_EQ(writer.file, nullptr);
+    EXPECT_EQ(xlsClose(writer), 0);
 }
 
 TEST(XlsWriter, OpenFailsInAReadOnlyFolder) {
     if (::geteuid() == 0)
-        GTEST_SKIP() << "root deletes files in read-only folders; see the /proc case";
+        GTEST_SKIP() << "root writes in read-only folders; see the /proc case";
     TempFolder folder;
     const std::string path = folder.file("kept.xls");
     writeBytes(path, "old");
     ::chmod(folder.path().c_str(), 0555);
     XlsWriter writer;
-    EXPECT_EQ(xlsOpen(writer, path), -1);
+    EXPECT_EQ(xlsOpen(writer, path), 0);
     EXPECT_EQ(writer.file, nullptr);
     EXPECT_EQ(readBytes(path), "old");
+}
+
+TEST(XlsWriter, FailedWriteLeavesTheOldFile) {
+    TempFolder folder;
+    const std::string path = folder.file("old.xls");
+    writeBytes(path, "the old sheet");
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    // A file size limit fails the writes as a full disk would.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit tight = saved;
+    tight.rlim_cur = 300;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+    XlsWriter writer;
+    xlsOpen(writer, path);
+    for (int row = 0; row < 40; ++row)
+        xlsWriteText(writer, "a cell text of some length", row, 0, 0, 0, 0, 0);
+    const int32_t closed = xlsClose(writer);
+    xlsRelease(writer);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+    std::signal(SIGXFSZ, SIG_DFL);
+
+    EXPECT_EQ(closed, 0);
+    EXPECT_EQ(readBytes(path), "the old sheet");
+    // No temporary file is left behind; a whole file takes the old one's place.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
+                            std::filesystem::directory_iterator()),
+              1);
+    ASSERT_EQ(xlsOpen(writer, path), 0);
+    ASSERT_EQ(xlsClose(writer), 1);
+    EXPECT_EQ(readBytes(path), headBytes() + eofBytes());
+    EXPECT_EQ(fileMode(path), 0640u);
 }
 
 TEST(XlsWriter, WriteFailuresAreReported) {
@@ -244,9 +281,12 @@ TEST(XlsWriter, OpenReleasesAFileLeftOpen) {
     ASSERT_EQ(xlsWriteText(writer, "abc", 1, 1, 0, 1, 0, 0), 1);
     ASSERT_EQ(xlsOpen(writer, folder.file("b.xls")), 0);
     ASSERT_EQ(xlsClose(writer), 1);
-    EXPECT_EQ(readBytes(folder.file("a.xls")),
-              headBytes() + labelBytes(1, 1, std::string("\0\0\1", 3), "abc"));
+    // The released file was never finished, so it never took a.xls's place.
+    EXPECT_FALSE(std::filesystem::exists(folder.file("a.xls")));
     EXPECT_EQ(readBytes(folder.file("b.xls")), headBytes() + eofBytes());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 } // namespace

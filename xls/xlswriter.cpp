@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/paths.h"
+
 namespace {
 
 constexpr uint16_t kBof = 0x0009;
@@ -125,15 +127,35 @@ bool isDirectory(const struct stat& status) {
     return S_ISDIR(status.st_mode);
 }
 
-std::FILE* createFile(XlsWriter& writer, const std::string& path) {
-    if (writer.openFile)
-        return writer.openFile(path);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
+// What a file created with fopen would get.
+mode_t newFileMode() {
+    // umask can only be read by setting it; no other thread creates files.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// The sheet goes to a temporary file beside `path`, renamed over it by
+// xlsClose only when it was written whole: a failed export leaves the old file.
+std::FILE* createTempFile(XlsWriter& writer, const std::string& path) {
+    struct stat status;
+    if (::stat(path.c_str(), &status) == 0 && isDirectory(status))
         return nullptr;
+    std::string temp;
+    const int fd = createTempBeside(path, temp);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (file == nullptr) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return nullptr;
+    }
     if (!writer.buffer)
         writer.buffer.reset(new char[kBufferSize]);
     std::setvbuf(file, writer.buffer.get(), _IOFBF, kBufferSize);
+    writer.tempPath = std::move(temp);
+    writer.targetPath = path;
     return file;
 }
 
@@ -144,14 +166,18 @@ XlsWriter::~XlsWriter() {
 }
 
 int32_t xlsOpen(XlsWriter& writer, const std::string& path) {
-    struct stat status;
-    if (::lstat(path.c_str(), &status) == 0 && !isDirectory(status)) {
-        if (::unlink(path.c_str()) != 0)
-            return -1;
-    }
     xlsRelease(writer);
     writer.writeFailed = false;
-    writer.file = createFile(writer, path);
+    if (writer.openFile) {
+        struct stat status;
+        if (::lstat(path.c_str(), &status) == 0 && !isDirectory(status)) {
+            if (::unlink(path.c_str()) != 0)
+                return -1;
+        }
+        writer.file = writer.openFile(path);
+    } else {
+        writer.file = createTempFile(writer, path);
+    }
     if (writer.file == nullptr)
         return 0;
     writeHead(writer);
@@ -163,11 +189,21 @@ int32_t xlsClose(XlsWriter& writer) {
         return 0;
     if (writeRecord(writer, RecordBytes(kEof, 0)) == 0)
         return 0;
-    bool whole = !writer.writeFailed && std::ferror(writer.file) == 0;
+    bool whole = !writer.writeFailed && std::fflush(writer.file) == 0 &&
+                 std::ferror(writer.file) == 0 &&
+                 (writer.tempPath.empty() || ::fsync(::fileno(writer.file)) == 0);
     // stdio releases the stream even when its last flush fails.
     if (std::fclose(writer.file) != 0)
         whole = false;
     writer.file = nullptr;
+    if (!writer.tempPath.empty()) {
+        if (whole)
+            whole = renameOverTarget(writer.tempPath, writer.targetPath, newFileMode());
+        else
+            ::unlink(writer.tempPath.c_str());
+        writer.tempPath.clear();
+        writer.targetPath.clear();
+    }
     return whole ? 1 : 0;
 }
 
@@ -176,6 +212,10 @@ void xlsRelease(XlsWriter& writer) {
         return;
     std::fclose(writer.file);
     writer.file = nullptr;
+    if (!writer.tempPath.empty())
+        ::unlink(writer.tempPath.c_str());
+    writer.tempPath.clear();
+    writer.targetPath.clear();
 }
 
 int32_t xlsSetCodePage(XlsWriter& writer, int32_t codePage) {

@@ -24,7 +24,9 @@ using XlsFileOpener = std::function<std::FILE*(const std::string& path)>;
 struct XlsWriter {
     std::FILE* file = nullptr; // the open output file; none while closed
     bool writeFailed = false;  // a write to the current file failed
-    XlsFileOpener openFile;    // empty: create the file at the path
+    XlsFileOpener openFile;    // empty: write beside the path, then rename
+    std::string tempPath;      // the file being written, renamed over...
+    std::string targetPath;    // ...this one by xlsClose
     std::unique_ptr<char[]> buffer;
 
     XlsWriter() = default;
@@ -33,18 +35,22 @@ struct XlsWriter {
     ~XlsWriter(); // releases a file still open, without writing EOF
 };
 
-// Deletes an existing file of that name (-1 when that fails, nothing else
-// done), creates it and writes BOF and the 24 number formats. Returns 0 also
-// when the file cannot be created; the writer then stays closed. A file still
-// open in the writer is released first, without EOF.
+// Starts a file at `path` and writes BOF and the 24 number formats. The bytes
+// go to a temporary file beside `path`, which xlsClose renames over it once
+// whole; an existing file stays as it was until then. With `openFile` set,
+// an existing file is deleted first (-1 when that fails, nothing else done)
+// and the opener's file is written. Returns 0 also when the file cannot be
+// created; the writer then stays closed. A file still open in the writer is
+// released first, without EOF.
 int32_t xlsOpen(XlsWriter& writer, const std::string& path);
 
-// Writes EOF and closes the file: 1 when the whole file reached the disk, 0
-// when the writer was closed or anything failed. A failed EOF write leaves
+// Writes EOF, closes the file and puts it in place: 1 when the whole file
+// reached the disk, 0 when the writer was closed or anything failed. A failed EOF write leaves
 // the file open; a failed close releases it all the same.
 int32_t xlsClose(XlsWriter& writer);
 
-// Releases the open file without writing EOF (after a failed xlsClose).
+// Releases the open file without writing EOF (after a failed xlsClose); a
+// temporary file is removed, leaving the old file at the path.
 void xlsRelease(XlsWriter& writer);
 
 int32_t xlsSetCodePage(XlsWriter& writer, int32_t codePage);
