@@ -2,8 +2,8 @@
 #include <string>
 
 #include <QApplication>
-#include <QTableView>
 #include <QLineEdit>
+#include <QTableView>
 #include <QToolButton>
 #include <QtTest>
 
