@@ -89,7 +89,12 @@ struct CatalogueList::Impl : CatalogueSource {
     FilterHeader* header = nullptr;
     ColumnSorter sorter;
     bool filterOn = false;
-    std::vector<CatalogueRow> snapshot; // all rows in their order when the filter was switched on
+    // The rows to filter: the list's rows in their order when the filter was
+    // switched on or the list was filled, less the rows removed since.
+    std::vector<CatalogueRow> snapshot;
+    int filterColumn = -1; // the last filter applied, applied again to new rows
+    QString filterText;
+    int folderRows = 0; // rows filled in less rows removed, whatever a filter shows
 
     int rowCount() const override { return model->rowCount(); }
     std::string cellText(int row, int column) const override {
@@ -117,6 +122,8 @@ struct CatalogueList::Impl : CatalogueSource {
 void CatalogueList::Impl::applyFilter(int column, const QString& text) {
     if (!filterOn || column < 0 || column >= kCatalogueColumns)
         return;
+    filterColumn = column;
+    filterText = text;
     // The path column holds the file system's bytes, the others texts.
     const std::string prefix =
         column == ColFilePath ? pathFromUi(text) : utf8ToCp1251(text.toStdString());
@@ -208,11 +215,24 @@ void CatalogueList::setRows(std::vector<ReplaySummary> rows) {
     shared.reserve(rows.size());
     for (ReplaySummary& row : rows)
         shared.push_back(std::make_shared<const ReplaySummary>(std::move(row)));
+    m_impl->folderRows = static_cast<int>(shared.size());
     m_impl->model->setRows(std::move(shared));
+    // A rescan while the filter is on filters the new rows, not the old ones.
+    if (m_impl->filterOn) {
+        m_impl->snapshot = m_impl->model->rows();
+        if (m_impl->filterColumn >= 0)
+            m_impl->applyFilter(m_impl->filterColumn, m_impl->filterText);
+    }
 }
 
 void CatalogueList::clear() {
     m_impl->model->setRows({});
+    m_impl->snapshot.clear();
+    m_impl->folderRows = 0;
+}
+
+int CatalogueList::folderRowCount() const {
+    return m_impl->folderRows;
 }
 
 int CatalogueList::rowCount() const {
@@ -224,7 +244,15 @@ const ReplaySummary& CatalogueList::row(int index) const {
 }
 
 void CatalogueList::removeRow(int index) {
+    if (index < 0 || index >= rowCount())
+        return;
+    // A deleted or moved replay must not come back at the next filter change.
+    std::vector<CatalogueRow>& snapshot = m_impl->snapshot;
+    const auto held = std::find(snapshot.begin(), snapshot.end(), m_impl->model->rows()[index]);
+    if (held != snapshot.end())
+        snapshot.erase(held);
     m_impl->model->removeRows(index, 1);
+    --m_impl->folderRows;
 }
 
 int CatalogueList::currentRow() const {
@@ -318,6 +346,8 @@ void CatalogueList::setFilterOn(bool on) {
     if (on == m_impl->filterOn)
         return;
     m_impl->filterOn = on;
+    m_impl->filterColumn = -1;
+    m_impl->filterText.clear();
     if (on)
         m_impl->snapshot = m_impl->model->rows();
     else

@@ -30,6 +30,9 @@ public:
     void setRows(std::vector<ReplaySummary> rows); // replaces all rows
     void clear();
     int rowCount() const;
+    // The folder's rows: those filled in less those removed, also while a
+    // filter shows only some of them.
+    int folderRowCount() const;
     const ReplaySummary& row(int index) const;
     void removeRow(int index);
 

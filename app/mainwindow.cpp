@@ -347,10 +347,10 @@ void MainWindow::refresh() {
 }
 
 void MainWindow::updateStatusBar() {
-    m_replaysCount->setText(
-        uiText(m_texts.text(Text::ReplaysCount) + std::to_string(m_replaysTab.list->rowCount())));
+    m_replaysCount->setText(uiText(m_texts.text(Text::ReplaysCount) +
+                                   std::to_string(m_replaysTab.list->folderRowCount())));
     m_favouritesCount->setText(uiText(m_texts.text(Text::FavouritesCount) +
-                                      std::to_string(m_favouritesTab.list->rowCount())));
+                                      std::to_string(m_favouritesTab.list->folderRowCount())));
 }
 
 void MainWindow::chooseFolder(CatalogueKind which) {

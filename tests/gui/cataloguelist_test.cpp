@@ -440,13 +440,26 @@ void CatalogueListTest::filterKeepsRowsByPrefix() {
     QTRY_COMPARE(list.rowCount(), 3);
     QCOMPARE(columnTexts(list, ColMapTitle), names({"Marshvale", "MAGIC", "ma"}));
 
-    // Rows removed or reordered meanwhile come back from the snapshot, in its order.
+    // Rows reordered meanwhile come back in snapshot order; a removed row
+    // (deleted or moved away) never comes back.
     list.removeRow(0);
     list.sortNow(ColMapTitle, -1);
     typeFilter(list, ColMapTitle, QString());
-    QTRY_COMPARE(list.rowCount(), 5);
-    QCOMPARE(columnTexts(list, ColMapTitle),
-             names({"Marshvale", "Hollowmere", "MAGIC", "mirefield", "ma"}));
+    QTRY_COMPARE(list.rowCount(), 4);
+    QCOMPARE(columnTexts(list, ColMapTitle), names({"Hollowmere", "MAGIC", "mirefield", "ma"}));
+    QCOMPARE(list.folderRowCount(), 4);
+
+    // New rows while the filter is on (a rescan) are filtered by the last
+    // filter and filtered from then on.
+    typeFilter(list, ColMapTitle, QStringLiteral("m"));
+    QTRY_COMPARE(list.rowCount(), 3);
+    list.clear();
+    list.setRows(columnRows(ColMapTitle, {QStringLiteral("Mudhollow"), QStringLiteral("Rustcombe"),
+                                          QStringLiteral("Marshvale")}));
+    QCOMPARE(columnTexts(list, ColMapTitle), names({"Mudhollow", "Marshvale"}));
+    QCOMPARE(list.folderRowCount(), 3);
+    typeFilter(list, ColMapTitle, QString());
+    QTRY_COMPARE(columnTexts(list, ColMapTitle), names({"Mudhollow", "Rustcombe", "Marshvale"}));
 }
 
 void CatalogueListTest::filterOnlyChangedBoxFilters() {

@@ -46,6 +46,7 @@ private slots:
     void chooseFolder();
     void refreshPicksUpNewReplays();
     void deleteRemovesSelectedRowsAndFiles();
+    void filteredListCountsAndForgetsDeletedRows();
     void moveReplacesAndRescans();
     void moveKeepsReplaysOfTheSameName();
     void moveKeepsABackslashInTheName();
@@ -374,6 +375,39 @@ void MainWindowTest::deleteRemovesSelectedRowsAndFiles() {
     QCOMPARE(window->findChild<QLabel*>(QStringLiteral("replaysCountLabel"))->text(),
              english(Text::ReplaysCount) + QStringLiteral("5"));
     QVERIFY(m_platform.messages.empty());
+}
+
+void MainWindowTest::filteredListCountsAndForgetsDeletedRows() {
+    prepare(6, 1);
+    auto window = start();
+    CatalogueList& list = window->list(kReplays);
+    const std::vector<std::string> before = paths(list);
+    auto* label = window->findChild<QLabel*>(QStringLiteral("replaysCountLabel"));
+    window->findChild<QToolButton*>(QStringLiteral("replaysFilterButton"))->click();
+    auto* box = list.findChild<QLineEdit*>(QStringLiteral("filter32LineEdit"));
+    QVERIFY(box);
+    QTest::keyClicks(box, QString::fromStdString(before[0]));
+    QTRY_COMPARE(list.rowCount(), 1);
+
+    // The count is the folder's, not the filter's.
+    list.selectRows({0});
+    window->findChild<QToolButton*>(QStringLiteral("replaysDeleteButton"))->click();
+    QCOMPARE(label->text(), english(Text::ReplaysCount) + QStringLiteral("5"));
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QTRY_COMPARE(list.rowCount(), 5);
+    const std::vector<std::string> now = paths(list);
+    QVERIFY(std::find(now.begin(), now.end(), before[0]) == now.end());
+
+    // A rescan with the filter on takes the folder as it is now.
+    QVERIFY(QFile::remove(QString::fromStdString(before[1])));
+    window->refresh();
+    QCOMPARE(label->text(), english(Text::ReplaysCount) + QStringLiteral("4"));
+    QTest::keyClicks(box, QStringLiteral("/"));
+    QTRY_COMPARE(list.rowCount(), 4);
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QTest::keyClicks(box, QString::fromStdString(before[1]));
+    QTRY_COMPARE(list.rowCount(), 0);
 }
 
 void MainWindowTest::moveReplacesAndRescans() {
