@@ -9,9 +9,11 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QString>
 
+#include "app/busywait.h"
 #include "app/cataloguelist.h"
 #include "base/charset.h"
 #include "base/language.h"
@@ -119,9 +121,12 @@ bool moveSelected(CatalogueList& source, const std::string& destinationFolder,
 }
 
 void exportList(const CatalogueList& list, const ActionContext& context) {
+    std::string startFolder = context.exportFolder ? *context.exportFolder : std::string();
+    if (startFolder.empty())
+        startFolder = withTrailingSeparator(pathFromUi(QDir::homePath()));
     const std::optional<std::string> chosen = context.platform.chooseSaveFile(
         context.window, uiText(context.texts.text(Text::ExportTitle)),
-        QStringLiteral("Excel file (*.xls)"));
+        QStringLiteral("Excel file (*.xls)"), startFolder);
     if (!chosen || chosen->empty())
         return;
     ExportResult result;
@@ -135,6 +140,9 @@ void exportList(const CatalogueList& list, const ActionContext& context) {
             uiText(context.texts.text(Text::ExportFailed)) + uiPath(result.path));
         return;
     }
+    if (context.exportFolder)
+        *context.exportFolder =
+            result.path.substr(0, result.path.size() - fileNamePart(result.path).size());
     const QString question = uiText(context.texts.text(Text::OpenSpreadsheet)) +
                              uiPath(result.path) +
                              uiText(context.texts.text(Text::OpenSpreadsheet));
@@ -151,10 +159,9 @@ void uploadReplayFile(const std::string& path, const ActionContext& context) {
     }
     const std::string host = readOnlineHosts(context.settingsPath).uploadHost;
     UploadResult result;
-    {
-        BusyCursor busy;
+    runWhileWindowWaits(context.window, [&] {
         result = uploadReplay(host, account.login, account.password, path);
-    }
+    });
     switch (result.failure) {
     case UploadFailure::None:
         break;

@@ -15,6 +15,9 @@ struct ActionContext {
     const LanguageTable& texts;
     QWidget* window;          // parent of dialogs and messages
     std::string settingsPath; // Settings.ini, for the upload account and host
+    // The folder of the last export of this run, where the next one starts;
+    // empty before the first (then the home folder). May be null.
+    std::string* exportFolder = nullptr;
 };
 
 // Hands the replay to the desktop's handler; the result is not waited for.
@@ -33,7 +36,8 @@ void deleteSelected(CatalogueList& list);
 bool moveSelected(CatalogueList& source, const std::string& destinationFolder,
                   const ActionContext& context);
 
-// Asks for a file name (title text 77) and writes the list to it as a
+// Asks for a file name (title text 77, opening in the last export's folder or
+// the home folder) and writes the list to it as a
 // spreadsheet, then offers to open it, or tells that it could not be written.
 void exportList(const CatalogueList& list, const ActionContext& context);
 

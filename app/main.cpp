@@ -1,10 +1,50 @@
+#include <cstdlib>
+#include <string>
+
+#include <unistd.h>
+
 #include <QApplication>
+#include <QDir>
+#include <QLocale>
 
 #include "app/mainwindow.h"
+#include "app/startup.h"
+#include "base/settings.h"
 #include "platform/desktopplatform.h"
+
+namespace {
+
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+std::string currentFolder() {
+    char buffer[4096];
+    return ::getcwd(buffer, sizeof buffer) ? buffer : "";
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // Installed, the program keeps its files in the user's configuration
+    // folder; the language files it ships lie in share/ beside bin/.
+    const std::string dataFolder =
+        QFile::encodeName(QDir(QCoreApplication::applicationDirPath())
+                              .filePath(QStringLiteral("../share/vovudar-eviriru")))
+            .toStdString();
+    const std::optional<WorkingFolderChoice> work = chooseWorkingFolder(
+        currentFolder(), environment("XDG_CONFIG_HOME"), environment("HOME"), dataFolder);
+    if (work && work->usesConfigFolder) {
+        if (::chdir(work->folder.c_str()) != 0)
+            return 1;
+        if (work->firstStart)
+            writeFirstSettings(kSettingsFile, QLocale::system().name().toStdString());
+    }
+    installQtTranslation(app, readLanguageFileName(kSettingsFile));
+    useProgramFont();
+
     DesktopPlatform platform;
     MainWindow window(platform);
     app.setWindowIcon(window.windowIcon());

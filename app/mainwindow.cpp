@@ -5,11 +5,14 @@
 #include <atomic>
 #include <mutex>
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -61,6 +64,27 @@ private:
 
 bool startsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// A stored position on a screen that is gone (or a damaged file) would open
+// the window out of reach: unless a part of its title bar is on a screen, it
+// is brought back onto the primary screen.
+QPoint onScreen(const QPoint& position, const QSize& size) {
+    const QRect titleBar(position, QSize(size.width(), 30));
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect shown = screen->availableGeometry().intersected(titleBar);
+        if (shown.width() >= 100 && shown.height() >= 20)
+            return position;
+    }
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (!primary)
+        return position;
+    const QRect area = primary->availableGeometry();
+    const int x =
+        std::clamp(position.x(), area.left(), std::max(area.left(), area.right() - size.width()));
+    const int y =
+        std::clamp(position.y(), area.top(), std::max(area.top(), area.bottom() - size.height()));
+    return QPoint(x, y);
 }
 
 constexpr QColor kHintColour(94, 163, 255);
@@ -182,6 +206,9 @@ void MainWindow::buildWindow() {
     // The settings and About windows come with their own windows; the
     // buttons are in place with their pictures and tooltips.
 
+    // Every button and both folder fields stay in view, and the lists keep
+    // a few rows.
+    setMinimumSize(880, 300);
     resize(880, 625);
 }
 
@@ -261,13 +288,13 @@ void MainWindow::showFolder(CatalogueKind which) {
 }
 
 ActionContext MainWindow::actionContext() {
-    return ActionContext{m_platform, m_texts, this, kSettingsFile};
+    return ActionContext{m_platform, m_texts, this, kSettingsFile, &m_exportFolder};
 }
 
 void MainWindow::applyStoredLayout() {
     const WindowLayout layout = readWindowLayout(kSettingsFile);
-    move(layout.x, layout.y);
     resize(layout.width, layout.height);
+    move(onScreen(QPoint(layout.x, layout.y), size()));
     for (int column = 0; column < kCatalogueColumns; ++column) {
         const int width = layout.columnWidths[static_cast<size_t>(column)];
         m_replaysTab.list->setColumnWidth(column, width);
@@ -357,7 +384,10 @@ void MainWindow::chooseFolder(CatalogueKind which) {
     const bool replays = which == CatalogueKind::Replays;
     const QString title =
         uiText(m_texts.text(replays ? Text::ChooseReplaysFolder : Text::ChooseFavouritesFolder));
-    const std::string chosen = m_platform.chooseFolder(this, title).value_or(std::string());
+    const std::string& current = folder(which);
+    const std::string chosen =
+        m_platform.chooseFolder(this, title, isValidFolder(current) ? current : std::string())
+            .value_or(std::string());
     auto warn = [this](Text text) {
         m_platform.showMessage(this, Platform::Icon::Warning, uiText(m_texts.text(Text::Attention)),
                                uiText(m_texts.text(text)));
@@ -399,6 +429,7 @@ bool MainWindow::openCard(CatalogueKind which, int row) {
         return false;
     }
     m_card = card;
+    m_cardFrom = which;
     connect(card, &CardWindow::closed, this, &MainWindow::onCardClosed);
     setEnabled(false);
     card->move(geometry().center() - card->rect().center());
@@ -413,6 +444,9 @@ void MainWindow::onCardClosed(const std::string& vehicleCode, const std::string&
     setEnabled(true);
     m_cardKeyArmed = true;
     activateWindow();
+    // Disabling the window moved the focus on to the folder field; F3 is to
+    // work again at once, in the list the card came from.
+    list(m_cardFrom).view()->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::onCardButton(CatalogueKind which) {
@@ -467,6 +501,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         const CatalogueKind which = watched == m_replaysTab.list->view()
                                         ? CatalogueKind::Replays
                                         : CatalogueKind::Favourites;
+        // A key a filter box did not take comes on to the list; only the
+        // list's own F3 opens a card.
+        const QWidget* focus = QApplication::focusWidget();
+        if (focus && focus != watched)
+            return false;
         const int row = list(which).currentRow();
         if (!repeat && m_cardKeyArmed && row >= 0) {
             m_cardKeyArmed = false;

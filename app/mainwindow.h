@@ -100,7 +100,9 @@ private:
     ReplayContext m_context;
     Images m_images;
     std::string m_menuFile;
+    std::string m_exportFolder; // of the last export, where the next one starts
     bool m_cardKeyArmed = true;
+    CatalogueKind m_cardFrom = CatalogueKind::Replays; // the list the open card came from
     QPointer<CardWindow> m_card;
 
     QLineEdit* m_replaysFolderField = nullptr;

@@ -5,6 +5,7 @@
 #include <QProgressBar>
 #include <QWidget>
 
+#include "app/busywait.h"
 #include "app/fileactions.h"
 #include "app/scan.h"
 #include "base/language.h"
@@ -63,8 +64,8 @@ std::vector<ReplaySummary> scanWithProgress(const std::string& folder, ReplayCon
     auto* bar = new QProgressBar(&window);
     bar->setObjectName(QStringLiteral("scanProgressBar"));
     bar->setGeometry(7, 60, 580, 20);
-    bar->setRange(0, countFiles(folder));
-    bar->setValue(0);
+    // Busy until the files are counted: a large tree takes a while.
+    bar->setRange(0, 0);
 
     if (const QWidget* active = QApplication::activeWindow()) {
         const QRect frame = active->frameGeometry();
@@ -77,6 +78,10 @@ std::vector<ReplaySummary> scanWithProgress(const std::string& folder, ReplayCon
     qApp->installEventFilter(&dropper);
     window.show();
     serveWindowSystem();
+    int total = 0;
+    waitOffThread([&] { total = countFiles(folder); });
+    bar->setRange(0, total);
+    bar->setValue(0);
 
     std::vector<ReplaySummary> rows =
         scanCatalogue(folder, context, [&](int readSoFar, const std::string& path) {

@@ -2,6 +2,7 @@
 #include "ui/uitext.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QMenu>
@@ -24,10 +25,20 @@ QMessageBox::Icon messageIcon(Platform::Icon icon) {
     return QMessageBox::NoIcon;
 }
 
+// Where a dialog opens: the folder asked for while it exists, else the home
+// folder (not the working folder, which holds only the program's own files).
+QString startIn(const std::string& folder) {
+    const QString shown = uiPath(folder);
+    if (!folder.empty() && QDir(shown).exists())
+        return shown;
+    return QDir::homePath();
+}
+
 } // namespace
 
-std::optional<std::string> DesktopPlatform::chooseFolder(QWidget* parent, const QString& title) {
-    const QString folder = QFileDialog::getExistingDirectory(parent, title);
+std::optional<std::string> DesktopPlatform::chooseFolder(QWidget* parent, const QString& title,
+                                                         const std::string& startFolder) {
+    const QString folder = QFileDialog::getExistingDirectory(parent, title, startIn(startFolder));
     if (folder.isEmpty())
         return std::nullopt;
     std::string bytes = pathFromUi(folder);
@@ -37,8 +48,9 @@ std::optional<std::string> DesktopPlatform::chooseFolder(QWidget* parent, const 
 }
 
 std::optional<std::string> DesktopPlatform::chooseSaveFile(QWidget* parent, const QString& title,
-                                                           const QString& filter) {
-    const QString file = QFileDialog::getSaveFileName(parent, title, QString(), filter);
+                                                           const QString& filter,
+                                                           const std::string& startFolder) {
+    const QString file = QFileDialog::getSaveFileName(parent, title, startIn(startFolder), filter);
     if (file.isEmpty())
         return std::nullopt;
     return pathFromUi(file);

@@ -22,12 +22,15 @@ public:
 
     virtual ~Platform() = default;
 
-    // The chosen folder ending with "/", nothing when cancelled.
-    virtual std::optional<std::string> chooseFolder(QWidget* parent, const QString& title) = 0;
+    // The chosen folder ending with "/", nothing when cancelled. The chooser
+    // opens in `startFolder` (the home folder when it is empty or gone).
+    virtual std::optional<std::string> chooseFolder(QWidget* parent, const QString& title,
+                                                    const std::string& startFolder) = 0;
     // The chosen file name, nothing when cancelled. `filter` as Qt writes it,
-    // e.g. "Excel file (*.xls)".
+    // e.g. "Excel file (*.xls)"; the dialog opens in `startFolder` as above.
     virtual std::optional<std::string> chooseSaveFile(QWidget* parent, const QString& title,
-                                                      const QString& filter) = 0;
+                                                      const QString& filter,
+                                                      const std::string& startFolder) = 0;
     // A message box with an OK button.
     virtual void showMessage(QWidget* parent, Icon icon, const QString& title,
                              const QString& text) = 0;

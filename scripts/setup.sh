@@ -13,6 +13,7 @@ PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     python3 python3-xlrd
     xvfb xauth fonts-dejavu-core
+    fonts-liberation2 qt6-translations-l10n
 )
 
 install_missing() {

@@ -33,17 +33,21 @@ public:
 
     std::vector<Message> messages;
     std::vector<QString> dialogTitles;
+    std::vector<std::string> dialogFolders; // the folder each dialog opened in
     std::vector<std::string> openedFiles;
     std::vector<std::string> openedUrls;
     std::vector<QStringList> menus; // each shown menu: "submenu/item" entries
 
-    std::optional<std::string> chooseFolder(QWidget*, const QString& title) override {
+    std::optional<std::string> chooseFolder(QWidget*, const QString& title,
+                                            const std::string& startFolder) override {
         dialogTitles.push_back(title);
+        dialogFolders.push_back(startFolder);
         return take(nextFolders);
     }
-    std::optional<std::string> chooseSaveFile(QWidget*, const QString& title,
-                                              const QString&) override {
+    std::optional<std::string> chooseSaveFile(QWidget*, const QString& title, const QString&,
+                                              const std::string& startFolder) override {
         dialogTitles.push_back(title);
+        dialogFolders.push_back(startFolder);
         return take(nextSaveFiles);
     }
     void showMessage(QWidget*, Icon icon, const QString& title, const QString& text) override {

@@ -7,9 +7,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -19,11 +21,13 @@
 
 #include "app/cataloguelist.h"
 #include "app/fileactions.h"
+#include "app/filterbar.h"
 #include "app/mainwindow.h"
 #include "base/charset.h"
 #include "base/keyfile.h"
 #include "base/settings.h"
 #include "base/sorttypes.h"
+#include "card/cardwindow.h"
 #include "cli/demo.h"
 #include "tests/gui/fakeplatform.h"
 #include "tests/gui/guifixture.h"
@@ -40,6 +44,8 @@ private slots:
     void startOverDemoFolders();
     void controlsCarryTheirTexts();
     void resizeMovesOnlyPanelAndLists();
+    void storedPositionOffScreenIsBroughtBack_data();
+    void storedPositionOffScreenIsBroughtBack();
     void restartKeepsLayout();
     void damagedColumnOrderIsIgnored();
     void chooseFolder_data();
@@ -60,6 +66,10 @@ private slots:
     void upload_data();
     void upload();
     void newerVersionMarksAboutButton();
+    void f3WorksAgainAfterTheCardCloses();
+    void f3InAFilterBoxOpensNoCard();
+    void dialogsStartInTheirFolders();
+    void uploadKeepsTheWindowServedWhileItWaits();
 
 private:
     // Language file, both folders with demo replays, closed online hosts.
@@ -224,10 +234,38 @@ void MainWindowTest::resizeMovesOnlyPanelAndLists() {
     for (const auto& control : fixed)
         QCOMPARE(window->findChild<QWidget*>(QLatin1String(control.name))->geometry(),
                  control.geometry);
+    // The window shrinks no narrower than its row of buttons and fields.
     window->resize(700, 500);
-    QCOMPARE(tabs->geometry(), tabsBefore.adjusted(0, 0, -180, -125));
+    QCOMPARE(window->size(), QSize(880, 500));
+    QCOMPARE(tabs->geometry(), tabsBefore.adjusted(0, 0, 0, -125));
     tabs->setCurrentIndex(1);
-    QCOMPARE(window->list(kFavourites).geometry(), favouritesBefore.adjusted(0, 0, -180, -125));
+    QCOMPARE(window->list(kFavourites).geometry(), favouritesBefore.adjusted(0, 0, 0, -125));
+    window->resize(880, 100);
+    QCOMPARE(window->height(), 300);
+}
+
+void MainWindowTest::storedPositionOffScreenIsBroughtBack_data() {
+    QTest::addColumn<QPoint>("stored");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("default") << QPoint(100, 80) << true;
+    QTest::newRow("right of every screen") << QPoint(5000, 80) << false;
+    QTest::newRow("below every screen") << QPoint(100, 4000) << false;
+    QTest::newRow("above every screen") << QPoint(100, -600) << false;
+    QTest::newRow("partly out, title bar in reach") << QPoint(-300, 10) << true;
+}
+
+void MainWindowTest::storedPositionOffScreenIsBroughtBack() {
+    QFETCH(QPoint, stored);
+    QFETCH(bool, kept);
+    writeFile(kSettingsFile, "[WndSett]\r\nwndX = " + std::to_string(stored.x()) +
+                                 "\r\nwndY = " + std::to_string(stored.y()) + "\r\n");
+    auto window = start();
+    if (kept) {
+        QCOMPARE(window->pos(), stored);
+        return;
+    }
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY(screen.contains(window->pos()));
 }
 
 void MainWindowTest::restartKeepsLayout() {
@@ -734,6 +772,116 @@ void MainWindowTest::newerVersionMarksAboutButton() {
     QCOMPARE(about->palette().color(QPalette::ButtonText), QColor(63, 191, 191));
     QCOMPARE(about->palette().color(QPalette::Button), QColor(255, 10, 0));
     QVERIFY(!about->icon().isNull());
+}
+
+void MainWindowTest::f3WorksAgainAfterTheCardCloses() {
+    prepare(2, 3);
+    auto window = start();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    window->findChild<QTabWidget*>(QStringLiteral("catalogueTabWidget"))->setCurrentIndex(1);
+    CatalogueList& list = window->list(kFavourites);
+    const int finished = rowOfKind(list, ReplayKind::Finished);
+    QVERIFY(finished >= 0);
+    list.selectRows({finished});
+    list.view()->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), list.view());
+    for (int time = 0; time < 2; ++time) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+        QVERIFY(window->cardWindow());
+        window->cardWindow()->close();
+        QTRY_VERIFY(!window->cardWindow());
+        // Back in the list the card came from, not in a folder field.
+        QTRY_COMPARE(QApplication::focusWidget(), list.view());
+    }
+}
+
+void MainWindowTest::f3InAFilterBoxOpensNoCard() {
+    prepare(3, 1);
+    auto window = start();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    CatalogueList& list = window->list(kReplays);
+    list.selectRows({rowOfKind(list, ReplayKind::Finished)});
+    window->findChild<QToolButton*>(QStringLiteral("replaysFilterButton"))->click();
+    auto* header = qobject_cast<FilterHeader*>(list.view()->horizontalHeader());
+    QVERIFY(header);
+    QLineEdit* box = header->filterEdit(ColMapTitle);
+    QVERIFY(box);
+    box->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), box);
+    QTest::keyClick(box, Qt::Key_F3);
+    QVERIFY(!window->cardWindow());
+    QVERIFY(window->isCardKeyArmed());
+    // The list's own F3 still opens one.
+    list.view()->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), list.view());
+    QTest::keyClick(list.view(), Qt::Key_F3);
+    QVERIFY(window->cardWindow());
+}
+
+void MainWindowTest::dialogsStartInTheirFolders() {
+    prepare(2, 1);
+    writeFile(kSettingsFile,
+              "[filepath]\r\nLang = eng.lng\r\npath_repl = " + m_folder.replays + "\r\n");
+    auto window = start();
+    window->findChild<QToolButton*>(QStringLiteral("chooseReplaysFolderButton"))->click();
+    // An unset folder gives the chooser no start: the platform opens the home folder.
+    window->findChild<QToolButton*>(QStringLiteral("chooseFavouritesFolderButton"))->click();
+    QCOMPARE(m_platform.dialogFolders, (std::vector<std::string>{m_folder.replays, std::string()}));
+
+    const std::string home = QDir::homePath().toStdString() + "/";
+    const std::string exports = m_folder.work + "exports/";
+    QVERIFY(QDir().mkpath(QString::fromStdString(exports)));
+    m_platform.dialogFolders.clear();
+    m_platform.nextSaveFiles = {exports + "first.xls", std::nullopt};
+    auto* exportButton = window->findChild<QToolButton*>(QStringLiteral("replaysExportButton"));
+    exportButton->click();
+    exportButton->click();
+    QCOMPARE(m_platform.dialogFolders, (std::vector<std::string>{home, exports}));
+}
+
+void MainWindowTest::uploadKeepsTheWindowServedWhileItWaits() {
+    // The reply comes late; meanwhile the window is disabled, cannot be
+    // closed and shows the busy cursor, and the event loop goes on.
+    const std::string reply = "{\"status\":\"error\"}";
+    LocalServer server({uploadRequestSent, {{reply, std::chrono::milliseconds(1500)}}});
+    prepare(2, 1, server.hostText().c_str());
+    QVERIFY(writeAccount(kSettingsFile, {"tanker", "pw"}));
+    auto window = start();
+    CatalogueList& list = window->list(kReplays);
+    list.selectRows({0});
+    m_platform.nextMenuChoice = QStringLiteral("ReelVault");
+
+    bool waiting = false;
+    int ticks = 0;
+    bool disabled = false;
+    bool busyCursor = false;
+    bool closed = true;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, this, [&] {
+        if (!waiting || ticks++ > 0)
+            return;
+        disabled = !window->isEnabled();
+        busyCursor = QApplication::overrideCursor() &&
+                     QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        closed = window->close();
+    });
+    timer.start(10);
+    waiting = true;
+    emit list.contextMenuRequested(QPoint(5, 5));
+    waiting = false;
+    QVERIFY(ticks > 0);
+    QVERIFY(disabled);
+    QVERIFY(busyCursor);
+    QVERIFY(!closed);
+    // Afterwards all is as before, and the reply is acted on.
+    QVERIFY(window->isEnabled());
+    QVERIFY(window->isVisible());
+    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(m_platform.messages.size(), size_t(1));
+    QCOMPARE(m_platform.messages[0].text,
+             QString::fromStdString(paths(list)[0]) + english(Text::UploadFailed));
 }
 
 QTEST_MAIN(MainWindowTest)
