@@ -245,6 +245,12 @@ void MainWindow::buildTab(CatalogueKind which) {
 
     t.list = new CatalogueList(which, m_texts, page);
     t.list->setObjectName(prefix + QStringLiteral("CatalogueList"));
+    // At 8 points a date with its time (101 pixels of text in Arial's
+    // metrics) and the longer map names do not fit the 100-pixel columns;
+    // half a point less fits them with the cell's margins.
+    QFont listFont = t.list->font();
+    listFont.setPointSizeF(7.5);
+    t.list->setFont(listFont);
     // The favourites list ends 5 pixels short of the replays list's right edge.
     page->anchor(t.list, QMargins(5, 40, replays ? 5 : 10, 5));
     t.list->view()->installEventFilter(this);

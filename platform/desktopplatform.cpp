@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMenu>
 #include <QMessageBox>
 #include <QUrl>
@@ -34,6 +36,21 @@ QString startIn(const std::string& folder) {
     return QDir::homePath();
 }
 
+// A box as narrow as a short text leaves the window manager too little room
+// for the title, which it then cuts ("A… on"). The box is made wide enough
+// for the title in a title bar's larger font, beside the frame's buttons.
+void fitTitle(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
+    const int width = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + 120;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 } // namespace
 
 std::optional<std::string> DesktopPlatform::chooseFolder(QWidget* parent, const QString& title,
@@ -59,12 +76,14 @@ std::optional<std::string> DesktopPlatform::chooseSaveFile(QWidget* parent, cons
 void DesktopPlatform::showMessage(QWidget* parent, Icon icon, const QString& title,
                                   const QString& text) {
     QMessageBox box(messageIcon(icon), title, text, QMessageBox::Ok, parent);
+    fitTitle(box);
     box.exec();
 }
 
 bool DesktopPlatform::askYesNo(QWidget* parent, Icon icon, const QString& title,
                                const QString& text) {
     QMessageBox box(messageIcon(icon), title, text, QMessageBox::Yes | QMessageBox::No, parent);
+    fitTitle(box);
     return box.exec() == QMessageBox::Yes;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
@@ -353,7 +354,7 @@ bool draw(const QString& folder, const QString& name, int size,
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("res");
-    bool ok = true;
+    bool ok = QDir(folder).mkpath(QStringLiteral("icons"));
     ok &= draw(folder, QStringLiteral("image0.png"), 32, drawFavourites);
     ok &= draw(folder, QStringLiteral("image1.png"), 32, drawGroup);
     ok &= draw(folder, QStringLiteral("image3.png"), 24, drawRefresh);
@@ -367,5 +368,9 @@ int main(int argc, char** argv) {
     ok &= draw(folder, QStringLiteral("image11.png"), 24, drawToReplays);
     ok &= draw(folder, QStringLiteral("image12.png"), 24, drawTools);
     ok &= draw(folder, QStringLiteral("icon.png"), 256, drawProgramIcon);
+    // The installed program's icon in the sizes desktops ask for; each is
+    // drawn at its size rather than scaled down from the large one.
+    for (int size : {16, 24, 32, 48, 64, 128})
+        ok &= draw(folder, QStringLiteral("icons/%1.png").arg(size), size, drawProgramIcon);
     return ok ? 0 : 1;
 }

@@ -6,7 +6,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 JOBS="$(nproc 2>/dev/null || echo 2)"
 
 PACKAGES=(
-    cmake ninja-build g++ pkg-config
+    cmake ninja-build g++ pkg-config dpkg-dev
     clang libclang-rt-14-dev clang-format
     qt6-base-dev qt6-qpa-plugins libgl-dev
     libcurl4-openssl-dev libssl-dev libpng-dev zlib1g-dev
