@@ -36,12 +36,11 @@ int main(int argc, char** argv) {
             .toStdString();
     const std::optional<WorkingFolderChoice> work = chooseWorkingFolder(
         currentFolder(), environment("XDG_CONFIG_HOME"), environment("HOME"), dataFolder);
-    if (work && work->usesConfigFolder) {
-        if (::chdir(work->folder.c_str()) != 0)
-            return 1;
-        if (work->firstStart)
-            writeFirstSettings(kSettingsFile, QLocale::system().name().toStdString());
-    }
+    // Should the folder be out of reach after all, the program works where it
+    // was started, as it always could.
+    if (work && work->usesConfigFolder && ::chdir(work->folder.c_str()) == 0 &&
+        ::access(kSettingsFile, F_OK) != 0)
+        writeFirstSettings(kSettingsFile, QLocale::system().name().toStdString());
     installQtTranslation(app, readLanguageFileName(kSettingsFile));
     useProgramFont();
 
