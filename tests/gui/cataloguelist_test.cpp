@@ -600,6 +600,7 @@ void CatalogueListTest::scanShowsProgress() {
     QRect geometry;
     QString title, folderText, fileText;
     int maximum = -1, lastValue = -1;
+    int firstMaximum = -1;
     QTimer watch;
     watch.setInterval(0);
     // A key pressed while the scan runs is dropped, not handled afterwards.
@@ -620,6 +621,8 @@ void CatalogueListTest::scanShowsProgress() {
             fileText = widget->findChild<QLabel*>(QStringLiteral("fileLabel"))->text();
             auto* bar = widget->findChild<QProgressBar*>(QStringLiteral("scanProgressBar"));
             maximum = bar->maximum();
+            if (firstMaximum < 0)
+                firstMaximum = maximum;
             lastValue = bar->value();
         }
     });
@@ -640,6 +643,8 @@ void CatalogueListTest::scanShowsProgress() {
     QCOMPARE(folderText, QStringLiteral("T83") + QString::fromStdString(folder));
     QVERIFY(fileText.startsWith(QString::fromStdString(folder)));
     QCOMPARE(maximum, countFiles(folder));
+    // Shown before the files were counted, the bar busy until then.
+    QCOMPARE(firstMaximum, 0);
     QVERIFY(lastValue > 0 && lastValue < demo.written);
     for (QWidget* widget : QApplication::topLevelWidgets())
         QVERIFY(widget->objectName() != QLatin1String("scanProgressWidget") ||
