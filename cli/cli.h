@@ -11,6 +11,7 @@ int cmdRow(const std::vector<std::string>& args);
 int cmdScan(const std::vector<std::string>& args);
 int cmdJson(const std::vector<std::string>& args);
 int cmdInspect(const std::vector<std::string>& args);
+int cmdCard(const std::vector<std::string>& args);
 int cmdDemo(const std::vector<std::string>& args);
 int cmdExport(const std::vector<std::string>& args);
 int cmdUpload(const std::vector<std::string>& args);

@@ -263,6 +263,52 @@ void simulateBattle(DemoBattle& battle, Rng& rng, int playerTier) {
     }
 }
 
+template <typename T> void eraseValue(std::vector<T>& items, const T& value) {
+    items.erase(std::remove(items.begin(), items.end(), value), items.end());
+}
+
+// What the battle card meets besides full battles: a team short of vehicles,
+// an observer outside both teams, and more epic achievements. Drawn from a
+// generator of its own, so the rest of the battle (and its catalogue row)
+// stays as it was.
+void varyRoster(DemoBattle& battle, uint64_t seed, std::set<std::string>& names) {
+    Rng rng{seed};
+    if (rng.chance(15)) {
+        // Never the player, the player's killer or a vehicle the player destroyed.
+        for (int k = 0, drop = rng.range(1, 6); k < drop; ++k) {
+            const size_t at = 1 + rng.next() % (battle.vehicles.size() - 1);
+            const int32_t id = battle.vehicles[at].id;
+            if (id == battle.killerID ||
+                std::find(battle.killed.begin(), battle.killed.end(), id) != battle.killed.end())
+                continue;
+            battle.vehicles.erase(battle.vehicles.begin() + static_cast<std::ptrdiff_t>(at));
+            eraseValue(battle.damaged, id);
+            eraseValue(battle.spotted, id);
+            for (size_t i = battle.heroVehicleIDs.size(); i-- > 0;) {
+                if (battle.heroVehicleIDs[i] == id) {
+                    battle.heroVehicleIDs.erase(battle.heroVehicleIDs.begin() +
+                                                static_cast<std::ptrdiff_t>(i));
+                    battle.achieveIndices.erase(battle.achieveIndices.begin() +
+                                                static_cast<std::ptrdiff_t>(i));
+                }
+            }
+        }
+    }
+    if (rng.chance(6)) {
+        DemoVehicle observer;
+        observer.id = battle.vehicles.back().id + 1000;
+        do {
+            observer.name = makePlayerName(rng);
+        } while (!names.insert(observer.name).second);
+        observer.team = 0;
+        observer.nation = battle.vehicles.front().nation;
+        observer.vehicleCode = battle.vehicles.front().vehicleCode;
+        battle.vehicles.push_back(observer);
+    }
+    if (rng.chance(25))
+        battle.epicAchievements.push_back(rng.range(0, 7));
+}
+
 void appendIdList(std::string& out, const char* key, const std::vector<int32_t>& ids) {
     out += ", \"";
     out += key;
@@ -442,6 +488,7 @@ DemoBattle demoBattle(uint64_t seed, int index) {
         battle.vehicles.push_back(vehicle);
     }
     simulateBattle(battle, rng, own.tier);
+    varyRoster(battle, mixSeed(seed ^ 0xCA2Dull, static_cast<uint64_t>(index)), names);
     // The file lists the vehicles in no particular order.
     shuffle(battle.vehicles, rng);
 

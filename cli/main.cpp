@@ -17,6 +17,7 @@ const char kUsage[] =
     "  scan FOLDER                     the catalogue list of a folder tree, newest first\n"
     "  json [FILE]                     the tree of a JSON text (standard input without FILE)\n"
     "  inspect FILE                    the kind and both JSON blocks of a replay\n"
+    "  card FILE                       what the battle card of a replay shows\n"
     "  demo FOLDER [--count N] [--seed S]\n"
     "                                  writes N synthetic replays (default 200)\n"
     "  export FOLDER OUT               scans FOLDER and writes its list to the spreadsheet OUT\n"
@@ -29,10 +30,9 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"row", cmdRow},       {"scan", cmdScan},
-    {"json", cmdJson},     {"inspect", cmdInspect},
-    {"demo", cmdDemo},     {"export", cmdExport},
-    {"upload", cmdUpload}, {"check-version", cmdCheckVersion},
+    {"row", cmdRow},         {"scan", cmdScan},     {"json", cmdJson},
+    {"inspect", cmdInspect}, {"card", cmdCard},     {"demo", cmdDemo},
+    {"export", cmdExport},   {"upload", cmdUpload}, {"check-version", cmdCheckVersion},
 };
 
 } // namespace

@@ -197,19 +197,6 @@ int32_t wrap32(int64_t value) {
     return static_cast<int32_t>(static_cast<uint32_t>(value));
 }
 
-// The player's vehicle id: the last vehicle in table order whose name is the
-// player's name; 0 without one.
-int32_t playerVehicleId(const JsonValue& summary) {
-    const std::string_view player = jsonMember(summary, "playerName").text;
-    int32_t id = 0;
-    jsonMembers(jsonMember(summary, "vehicles"),
-                [&](std::string_view key, const JsonValue& vehicle) {
-                    if (jsonMember(vehicle, "name").text == player)
-                        id = leadingInteger(key);
-                });
-    return id;
-}
-
 void fillResults(ReplayRecord& row, const JsonValue& summary, const JsonValue& results,
                  const std::string& vehicleCode, ReplayContext& context, KeyFileCache& cache) {
     auto& col = row.columns;
@@ -285,6 +272,17 @@ void fillResults(ReplayRecord& row, const JsonValue& summary, const JsonValue& r
 }
 
 } // namespace
+
+int32_t playerVehicleId(const JsonValue& summary) {
+    const std::string_view player = jsonMember(summary, "playerName").text;
+    int32_t id = 0;
+    jsonMembers(jsonMember(summary, "vehicles"),
+                [&](std::string_view key, const JsonValue& vehicle) {
+                    if (jsonMember(vehicle, "name").text == player)
+                        id = leadingInteger(key);
+                });
+    return id;
+}
 
 const char* replayKindName(ReplayKind kind) {
     switch (kind) {

@@ -85,6 +85,10 @@ struct VehicleCode {
 };
 VehicleCode splitPlayerVehicle(std::string_view playerVehicle);
 
+// The player's vehicle id: the key of the last summary vehicle in table order
+// whose name is the player's name; 0 without one.
+int32_t playerVehicleId(const JsonValue& summary);
+
 struct ReplaySummary {
     ReplayKind kind = ReplayKind::Unreadable;
     ReplayRecord record; // empty for Unreadable

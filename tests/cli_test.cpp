@@ -175,6 +175,90 @@ TEST(Cli, InspectShowsTheKindAndBothBlocks) {
     EXPECT_EQ(run.out, "NotReplay\n");
 }
 
+// "-" or rrggbb in lower-case hex, twice, joined by "/".
+bool isColourPair(const std::string& text) {
+    auto isColour = [](const std::string& part) {
+        return part == "-" || (part.size() == 6 &&
+                               part.find_first_not_of("0123456789abcdef") == std::string::npos);
+    };
+    const size_t slash = text.find('/');
+    return slash != std::string::npos && isColour(text.substr(0, slash)) &&
+           isColour(text.substr(slash + 1));
+}
+
+TEST(Cli, CardPrintsWhatTheCardShowsInOrder) {
+    TempFolder folder;
+    useLanguage(folder, "rus.lng", false);
+    DemoBattle battle = knownBattle(DemoKind::Finished);
+    battle.shots = 12;
+    writeBytes(folder.file("Settings.ini"), "[filepath]\r\nLang = rus.lng\r\n[cenasnaryda]\r\n" +
+                                                battle.playerVehicleCode + " = 15\r\n");
+    ASSERT_TRUE(writeDemoReplay(folder.file("fin.krvreplay"), battle));
+    DemoBattle unfinished = knownBattle(DemoKind::Unfinished);
+    ASSERT_TRUE(writeDemoReplay(folder.file("unf.krvreplay"), unfinished));
+    writeBytes(folder.file("other.krvreplay"), "\x11 other");
+    const LanguageTable texts = loadLanguageTable(folder.file("rus.lng"));
+
+    CliRun run = runCli(folder, "card fin.krvreplay");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = split(run.out, '\n');
+    // kind, 15 fields, priceKey, 30 roster rows, events, achievements, 30 links.
+    ASSERT_GE(lines.size(), 1u + 15 + 1 + 30 + 30);
+    EXPECT_EQ(lines[0], "kind\tFinished");
+    const char* const names[] = {"player",         "map",        "result",     "frags",
+                                 "nation",         "vehicle",    "experience", "credits",
+                                 "shots",          "shellPrice", "ammoCost",   "repair",
+                                 "damageReceived", "netCredits", "date"};
+    for (size_t i = 0; i < 15; ++i)
+        EXPECT_EQ(split(lines[1 + i], '\t')[1], names[i]) << lines[1 + i];
+    EXPECT_EQ(lines[3], "field\tresult\t" + texts.text(Text::Victory)); // stays in cp1251
+    EXPECT_EQ(lines[10], "field\tshellPrice\t15");
+    EXPECT_EQ(lines[11], "field\tammoCost\t180");
+    EXPECT_EQ(lines[15], "field\tdate\t28.02.2024 21:05:09");
+    EXPECT_EQ(lines[16], "priceKey\t" + battle.playerVehicleCode);
+
+    // Line kinds come in their order; rows have 13 fields, colours FG/BG.
+    const std::vector<std::string> order = {"left",    "right",       "destroyed", "damaged",
+                                            "spotted", "achievement", "link"};
+    size_t at = 0, rosterRows = 0, links = 0;
+    std::string previousLink;
+    for (size_t i = 17; i < lines.size(); ++i) {
+        const std::vector<std::string> cells = split(lines[i], '\t');
+        while (at < order.size() && cells[0] != order[at])
+            ++at;
+        ASSERT_LT(at, order.size()) << "out of order: " << lines[i];
+        if (at <= 1) {
+            ++rosterRows;
+            ASSERT_EQ(cells.size(), 13u) << lines[i];
+            for (size_t c = 7; c < 13; ++c)
+                EXPECT_TRUE(isColourPair(cells[c])) << lines[i];
+            const size_t name = at == 0 ? 3 : 4;
+            EXPECT_EQ(cells[7 + name - 1].substr(0, 7), "0000ff/") << lines[i];
+        } else if (at == 6) {
+            ++links;
+            const std::string key = cells[1] + "\t" + cells[2];
+            EXPECT_LT(previousLink, key);
+            previousLink = key;
+            EXPECT_EQ(cells[3], texts.text(Text::PlayerLinkBase) + cells[2]);
+        }
+    }
+    EXPECT_EQ(rosterRows, 30u);
+    EXPECT_EQ(links, 30u);
+
+    run = runCli(folder, "card unf.krvreplay");
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(split(run.out, '\n')[0], "kind\tUnfinished");
+    EXPECT_NE(run.out.find("field\tshellPrice\t0\n"), std::string::npos);
+    EXPECT_EQ(run.out.find("destroyed\t"), std::string::npos);
+
+    run = runCli(folder, "card other.krvreplay");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "NotReplay\n");
+    run = runCli(folder, "card missing.krvreplay");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "Unreadable\n");
+}
+
 TEST(Cli, ScanListsTheCatalogueNewestFirst) {
     TempFolder folder;
     useLanguage(folder, "eng.lng", true);
@@ -217,6 +301,8 @@ TEST(Cli, BadArgumentsAndMissingFilesFail) {
         "json nope",
         "inspect",
         "inspect nope",
+        "card",
+        "card a b",
         "demo",
         "demo d --count -1",
         "demo d --count x",
@@ -271,6 +357,7 @@ TEST(Demo, EveryReplayReadsAsTheKindItWasWrittenAs) {
     context.languagePath = folder.file("none.lng");
     context.settingsPath = folder.file("Settings.ini");
     context.cache = &cache;
+    int short30 = 0, observers = 0;
 
     std::map<DemoKind, int> kinds;
     int upperCase = 0, nested = 0;
@@ -292,10 +379,17 @@ TEST(Demo, EveryReplayReadsAsTheKindItWasWrittenAs) {
         ASSERT_EQ(stat(file.path.c_str(), &info), 0);
         EXPECT_GE(info.st_size, 100 * 1024);
         EXPECT_LE(info.st_size, 1024 * 1024);
-        EXPECT_EQ(battle.vehicles.size(), 30u);
-        EXPECT_EQ(std::count_if(battle.vehicles.begin(), battle.vehicles.end(),
+        // Full teams of fifteen, now and then a team short and an observer of team 0.
+        EXPECT_GE(battle.vehicles.size(), 24u);
+        EXPECT_LE(battle.vehicles.size(), 31u);
+        EXPECT_LE(std::count_if(battle.vehicles.begin(), battle.vehicles.end(),
                                 [](const DemoVehicle& v) { return v.team == 1; }),
                   15);
+        EXPECT_LE(std::count_if(battle.vehicles.begin(), battle.vehicles.end(),
+                                [](const DemoVehicle& v) { return v.team == 0; }),
+                  1);
+        short30 += battle.vehicles.size() < 30;
+        observers += battle.vehicles.size() > 30;
         EXPECT_EQ(cells[ColDateTime], battle.dateTime);
         EXPECT_EQ(cells[ColPlayerName], battle.playerName);
         EXPECT_EQ(cells[ColVehicleTitle], battle.playerVehicleCode);
@@ -318,6 +412,8 @@ TEST(Demo, EveryReplayReadsAsTheKindItWasWrittenAs) {
     EXPECT_GT(kinds[DemoKind::NotReplay], 2);
     EXPECT_GT(upperCase, 0);
     EXPECT_GT(nested, 0);
+    EXPECT_GT(short30, 0);
+    EXPECT_GT(observers, 0);
 }
 
 } // namespace
