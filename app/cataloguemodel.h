@@ -49,19 +49,3 @@ private:
 // index of the row that goes to position i. Keys are computed once per row.
 std::vector<int> stableSortOrder(const std::vector<CatalogueRow>& rows, int column, SortType type,
                                  bool descending);
-
-// The header-click rule of one list: a click on a new column sorts ascending,
-// each further click on it the other way than the sort before.
-class ColumnSorter {
-public:
-    int clickDirection(int column) const { return column == m_lastColumn ? m_nextDirection : 1; }
-    void sorted(int column, int direction) {
-        m_lastColumn = column;
-        m_nextDirection = direction < 0 ? 1 : -1;
-    }
-    int lastColumn() const { return m_lastColumn; }
-
-private:
-    int m_lastColumn = -1;
-    int m_nextDirection = 1;
-};

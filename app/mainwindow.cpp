@@ -429,7 +429,7 @@ bool MainWindow::openCard(CatalogueKind which, int row) {
     const std::string path = list(which).row(row).record.columns[ColFilePath];
     // The card is built before the main window is disabled, so that its
     // message, when it cannot show the replay, has a usable parent.
-    CardWindow* card = CardWindow::create(path, m_context, m_platform, this);
+    CardWindow* card = CardWindow::create(path, m_context, m_teamLinks, m_platform, this);
     if (!card) {
         m_cardKeyArmed = true;
         return false;
@@ -438,7 +438,6 @@ bool MainWindow::openCard(CatalogueKind which, int row) {
     m_cardFrom = which;
     connect(card, &CardWindow::closed, this, &MainWindow::onCardClosed);
     setEnabled(false);
-    card->move(geometry().center() - card->rect().center());
     card->show();
     card->activateWindow();
     return true;

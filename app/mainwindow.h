@@ -12,6 +12,7 @@
 #include "base/language.h"
 #include "base/settings.h"
 #include "base/sorttypes.h"
+#include "replay/battledetail.h"
 #include "replay/replayfile.h"
 
 class CardWindow;
@@ -24,7 +25,7 @@ class QToolButton;
 struct ActionContext;
 
 // The main window and the program-wide data of one run: the language table,
-// the two folders, the menu file and the card key.
+// the two folders, the menu file, the card key and the card's player links.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
@@ -104,6 +105,7 @@ private:
     bool m_cardKeyArmed = true;
     CatalogueKind m_cardFrom = CatalogueKind::Replays; // the list the open card came from
     QPointer<CardWindow> m_card;
+    TeamLinks m_teamLinks; // the card's player links, kept for the whole run
 
     QLineEdit* m_replaysFolderField = nullptr;
     QLineEdit* m_favouritesFolderField = nullptr;

@@ -33,5 +33,22 @@ float floatKey(std::string_view text);
 // dd.mm.yyyy hh:mm:ss rearranged as yyyymmdd hh:mm:ss, as compareDayFirstDate uses it.
 std::string dayFirstDateKey(std::string_view text);
 
+// The header-click rule of a list (the catalogue lists, the card's rosters):
+// a click on a new column sorts ascending, each further click on it the other
+// way than the sort before.
+class ColumnSorter {
+public:
+    int clickDirection(int column) const { return column == m_lastColumn ? m_nextDirection : 1; }
+    void sorted(int column, int direction) {
+        m_lastColumn = column;
+        m_nextDirection = direction < 0 ? 1 : -1;
+    }
+    int lastColumn() const { return m_lastColumn; }
+
+private:
+    int m_lastColumn = -1;
+    int m_nextDirection = 1;
+};
+
 enum class CatalogueKind { Replays, Favourites };
 SortType catalogueSortType(CatalogueKind list, int column);

@@ -342,15 +342,51 @@ BattleDetail readBattleDetail(const std::string& path, ReplayContext& context, T
     return battleDetailFromBlocks(readReplayBlocks(path), context, links);
 }
 
-void sortRoster(std::vector<RosterRow>& rows, RosterSide side, int column, bool descending) {
-    if (column < 0 || column >= kRosterColumns)
-        return;
+std::string playerPageUrl(std::string_view link, std::string_view name) {
+    if (!startsWithFolded(link, "http://") && !startsWithFolded(link, "https://"))
+        return {};
+    // A link stored for this name ends with it; one that does not is passed
+    // on as it stands.
+    const size_t nameAt =
+        link.size() >= name.size() && link.substr(link.size() - name.size()) == name
+            ? link.size() - name.size()
+            : link.size();
+    std::string url = cp1251ToUtf8(link.substr(0, nameAt));
+    static const char kHex[] = "0123456789ABCDEF";
+    for (const char c : cp1251ToUtf8(link.substr(nameAt))) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                                (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' ||
+                                byte == '_' || byte == '~';
+        if (unreserved) {
+            url += c;
+        } else {
+            url += '%';
+            url += kHex[byte >> 4];
+            url += kHex[byte & 0xF];
+        }
+    }
+    return url;
+}
+
+std::vector<size_t> rosterSortOrder(const std::vector<RosterRow>& rows, RosterSide side, int column,
+                                    bool descending) {
+    if (column < 0 || column >= kRosterColumns) {
+        std::vector<size_t> same(rows.size());
+        for (size_t i = 0; i < same.size(); ++i)
+            same[i] = i;
+        return same;
+    }
     std::vector<std::string_view> cells;
     cells.reserve(rows.size());
     for (const RosterRow& row : rows)
         cells.push_back(row[static_cast<size_t>(column)].text);
     const SortType type = column == rosterAliveColumn(side) ? SortType::Integer : SortType::Text;
-    const std::vector<size_t> order = stableSortOrder(cells, type, descending);
+    return stableSortOrder(cells, type, descending);
+}
+
+void sortRoster(std::vector<RosterRow>& rows, RosterSide side, int column, bool descending) {
+    const std::vector<size_t> order = rosterSortOrder(rows, side, column, descending);
     std::vector<RosterRow> sorted;
     sorted.reserve(rows.size());
     for (size_t index : order)

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "replay/replayfile.h"
@@ -109,6 +110,14 @@ BattleDetail readBattleDetail(const std::string& path, ReplayContext& context, T
 BattleDetail battleDetailFromBlocks(const ReplayBlocks& blocks, ReplayContext& context,
                                     TeamLinks& links);
 
+// The web address a click on a roster name opens: its stored link, which is
+// text 55 followed by the name, with the name percent-encoded as UTF-8.
+// Empty when the link is not an http or https address.
+std::string playerPageUrl(std::string_view link, std::string_view name);
+
 // Stable sort of a roster by one of its columns: the alive column by integer
-// value, every other one as text.
+// value, every other one as text. The order's entry i is the index of the row
+// that goes to position i.
+std::vector<size_t> rosterSortOrder(const std::vector<RosterRow>& rows, RosterSide side, int column,
+                                    bool descending);
 void sortRoster(std::vector<RosterRow>& rows, RosterSide side, int column, bool descending);

@@ -318,6 +318,26 @@ TEST_F(BattleDetailTest, UnreadableAndNotReplay) {
     EXPECT_TRUE(links.left.empty() && links.right.empty());
 }
 
+TEST(PlayerPageUrl, OpensOnlyWebAddressesWithTheNameEncoded) {
+    struct Case {
+        std::string link;
+        std::string name;
+        std::string url;
+    };
+    const Case cases[] = {
+        {"http://stats.example/p/Bob_1", "Bob_1", "http://stats.example/p/Bob_1"},
+        {"HTTPS://stats.example/p?n=a b&c", "a b&c", "HTTPS://stats.example/p?n=a%20b%26c"},
+        {"http://s.example/" + utf8ToCp1251("Ёж"), utf8ToCp1251("Ёж"),
+         "http://s.example/%D0%81%D0%B6"},
+        {"http://s.example/x/../#?", "../#?", "http://s.example/x/..%2F%23%3F"},
+        {"file:///etc/passwd", "passwd", ""},
+        {"javascript:alert(1)", "alert(1)", ""},
+        {"n/a", "", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(playerPageUrl(c.link, c.name), c.url) << c.link;
+}
+
 TEST(SortRoster, SortsByAliveAsIntegerAndOthersAsText) {
     auto row = [](const char* alive, const char* name) {
         RosterRow r;
