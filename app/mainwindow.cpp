@@ -21,6 +21,7 @@
 #include "app/cataloguelist.h"
 #include "app/fileactions.h"
 #include "app/progresswindow.h"
+#include "app/scanindex.h"
 #include "base/paths.h"
 #include "base/textutil.h"
 #include "card/cardwindow.h"
@@ -113,6 +114,9 @@ MainWindow::MainWindow(Platform& platform, QWidget* parent)
     m_context.languagePath = m_languageFile;
     m_context.settingsPath = kSettingsFile;
     m_context.cache = &m_cache;
+    // Without a usable index every scan reads every file; nothing else changes.
+    m_index = std::make_unique<ScanIndex>();
+    openScanIndex(*m_index, kScanIndexFile);
     m_images = loadImages();
     buildWindow();
     applyStoredLayout();
@@ -367,7 +371,7 @@ void MainWindow::rescan(CatalogueKind which) {
         return;
     CatalogueList& target = list(which);
     target.clear();
-    target.setRows(scanWithProgress(path, m_context, m_texts));
+    target.setRows(scanWithProgress(path, m_context, m_texts, m_index.get()));
     // The rows come newest first; sorting again marks the date header and
     // makes its next click sort oldest first.
     target.sortNow(ColDateTime, -1);

@@ -23,6 +23,7 @@ class QLineEdit;
 class QTabWidget;
 class QToolButton;
 struct ActionContext;
+struct ScanIndex;
 
 // The main window and the program-wide data of one run: the language table,
 // the two folders, the menu file, the card key and the card's player links.
@@ -99,6 +100,7 @@ private:
     Folders m_folders;
     KeyFileCache m_cache;
     ReplayContext m_context;
+    std::unique_ptr<ScanIndex> m_index; // rows of earlier scans, for a quick start
     Images m_images;
     std::string m_menuFile;
     std::string m_exportFolder; // of the last export, where the next one starts

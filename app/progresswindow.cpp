@@ -1,6 +1,7 @@
 #include "app/progresswindow.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QWidget>
@@ -8,6 +9,7 @@
 #include "app/busywait.h"
 #include "app/fileactions.h"
 #include "app/scan.h"
+#include "app/scanindex.h"
 #include "base/language.h"
 #include "ui/uitext.h"
 
@@ -40,6 +42,9 @@ protected:
     }
 };
 
+// How long an indexed scan runs before its window is shown.
+constexpr qint64 kQuietScanMs = 300;
+
 void serveWindowSystem() {
     QCoreApplication::processEvents();
 }
@@ -47,7 +52,7 @@ void serveWindowSystem() {
 } // namespace
 
 std::vector<ReplaySummary> scanWithProgress(const std::string& folder, ReplayContext& context,
-                                            const LanguageTable& texts) {
+                                            const LanguageTable& texts, ScanIndex* index) {
     const QSize size(608, 100);
     QWidget window(nullptr, Qt::Window | Qt::FramelessWindowHint);
     window.setObjectName(QStringLiteral("scanProgressWidget"));
@@ -64,33 +69,51 @@ std::vector<ReplaySummary> scanWithProgress(const std::string& folder, ReplayCon
     auto* bar = new QProgressBar(&window);
     bar->setObjectName(QStringLiteral("scanProgressBar"));
     bar->setGeometry(7, 60, 580, 20);
-    // Busy until the files are counted: a large tree takes a while.
-    bar->setRange(0, 0);
 
-    if (const QWidget* active = QApplication::activeWindow()) {
-        const QRect frame = active->frameGeometry();
-        window.move(frame.x() + (frame.width() - size.width()) / 2,
-                    frame.y() + (frame.height() - size.height()) / 2);
-    } else {
-        window.move(332, 329);
-    }
     InputDropper dropper;
-    qApp->installEventFilter(&dropper);
-    window.show();
-    serveWindowSystem();
-    int total = 0;
-    waitOffThread([&] { total = countFiles(folder); });
-    bar->setRange(0, total);
-    bar->setValue(0);
+    auto showWindow = [&] {
+        // Busy until the files are counted: a large tree takes a while.
+        bar->setRange(0, 0);
+        if (const QWidget* active = QApplication::activeWindow()) {
+            const QRect frame = active->frameGeometry();
+            window.move(frame.x() + (frame.width() - size.width()) / 2,
+                        frame.y() + (frame.height() - size.height()) / 2);
+        } else {
+            window.move(332, 329);
+        }
+        qApp->installEventFilter(&dropper);
+        window.show();
+        serveWindowSystem();
+        int total = 0;
+        waitOffThread([&] { total = countFiles(folder); });
+        bar->setRange(0, total);
+        bar->setValue(0);
+    };
+    // Without an index every file is read and the window shows at once; with
+    // one, most rows come from the index and the window shows only when the
+    // reading takes long enough to be seen.
+    QElapsedTimer clock;
+    clock.start();
+    if (!index)
+        showWindow();
 
-    std::vector<ReplaySummary> rows =
-        scanCatalogue(folder, context, [&](int readSoFar, const std::string& path) {
-            fileLabel->setText(uiPath(path));
-            bar->setValue(readSoFar);
-            serveWindowSystem();
-        });
-    serveWindowSystem(); // input still queued is dropped too
-    qApp->removeEventFilter(&dropper);
-    window.close();
+    const ScanProgress progress = [&](int readSoFar, const std::string& path) {
+        if (!window.isVisible()) {
+            if (clock.elapsed() < kQuietScanMs)
+                return;
+            showWindow();
+        }
+        fileLabel->setText(uiPath(path));
+        bar->setValue(readSoFar);
+        serveWindowSystem();
+    };
+    std::vector<ReplaySummary> rows = index
+                                          ? scanCatalogueIndexed(folder, *index, context, progress)
+                                          : scanCatalogue(folder, context, progress);
+    if (window.isVisible()) {
+        serveWindowSystem(); // input still queued is dropped too
+        qApp->removeEventFilter(&dropper);
+        window.close();
+    }
     return rows;
 }

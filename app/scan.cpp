@@ -90,7 +90,7 @@ template <typename Visit> bool forEachEntry(const std::string& folder, Visit&& v
 struct Walk {
     std::string_view namePattern;
     std::string_view extensionPattern;
-    ReplayContext& context;
+    const ScanReader& read;
     const ScanProgress& progress;
     std::vector<ReplaySummary> rows;
     int readSoFar = 0;
@@ -106,7 +106,7 @@ struct Walk {
                                     scanNameMatches(name, namePattern, extensionPattern)) {
                              if (progress)
                                  progress(readSoFar, path);
-                             ReplaySummary row = readReplaySummary(path, context);
+                             ReplaySummary row = read(path);
                              if (row.kind != ReplayKind::Unreadable)
                                  rows.push_back(std::move(row));
                              ++readSoFar;
@@ -142,12 +142,21 @@ bool scanNameMatches(std::string_view fileName, std::string_view namePattern,
     return extensionMatches && nameMatches;
 }
 
+std::vector<ReplaySummary> scanFolderWith(const std::string& folder, std::string_view namePattern,
+                                          std::string_view extensionPattern, const ScanReader& read,
+                                          const ScanProgress& progress) {
+    Walk walk{namePattern, extensionPattern, read, progress, {}, 0};
+    walk.run(asFolder(folder));
+    return std::move(walk.rows);
+}
+
 std::vector<ReplaySummary> scanFolder(const std::string& folder, std::string_view namePattern,
                                       std::string_view extensionPattern, ReplayContext& context,
                                       const ScanProgress& progress) {
-    Walk walk{namePattern, extensionPattern, context, progress, {}, 0};
-    walk.run(asFolder(folder));
-    return std::move(walk.rows);
+    const ScanReader read = [&context](const std::string& path) {
+        return readReplaySummary(path, context);
+    };
+    return scanFolderWith(folder, namePattern, extensionPattern, read, progress);
 }
 
 void sortRows(std::vector<ReplaySummary>& rows, int column, SortType type, bool descending) {

@@ -25,6 +25,15 @@ std::vector<ReplaySummary> scanFolder(const std::string& folder, std::string_vie
                                       std::string_view extensionPattern, ReplayContext& context,
                                       const ScanProgress& progress);
 
+// Reads one matching file into its row (Unreadable: none). The plain scan
+// reads the file; the indexed scan (app/scanindex.h) may take it from its index.
+using ScanReader = std::function<ReplaySummary(const std::string& path)>;
+
+// scanFolder with its own reader.
+std::vector<ReplaySummary> scanFolderWith(const std::string& folder, std::string_view namePattern,
+                                          std::string_view extensionPattern, const ScanReader& read,
+                                          const ScanProgress& progress);
+
 // Stable sort of rows by one column.
 void sortRows(std::vector<ReplaySummary>& rows, int column, SortType type, bool descending);
 

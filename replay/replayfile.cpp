@@ -197,9 +197,10 @@ int32_t wrap32(int64_t value) {
     return static_cast<int32_t>(static_cast<uint32_t>(value));
 }
 
-void fillResults(ReplayRecord& row, const JsonValue& summary, const JsonValue& results,
-                 const std::string& vehicleCode, ReplayContext& context, KeyFileCache& cache) {
-    auto& col = row.columns;
+// The columns of a finished battle that the file alone decides, and the
+// figures from which the others are made.
+void fillResults(ReplayFacts& facts, const JsonValue& summary, const JsonValue& results) {
+    auto& col = facts.record.columns;
     const JsonValue& r0 = jsonItem(results, 0);
     const JsonValue& r1 = jsonItem(results, 1);
     const JsonValue& r2 = jsonItem(results, 2);
@@ -207,20 +208,7 @@ void fillResults(ReplayRecord& row, const JsonValue& summary, const JsonValue& r
     auto figure = [&](std::string_view key) { return jsonMember(r0, key).integer; };
 
     col[ColDuration] = minutesAndSeconds(figure("lifeTime"));
-    switch (const int32_t winner = figure("isWinner")) {
-    case 1:
-        col[ColResultText] = message(context, Text::Victory);
-        break;
-    case -1:
-        col[ColResultText] = message(context, Text::Defeat);
-        break;
-    case 0:
-        col[ColResultText] = message(context, Text::Draw);
-        break;
-    default:
-        col[ColResultText] = number(winner);
-        break;
-    }
+    facts.isWinner = figure("isWinner");
     col[ColAliveMark] = jsonMember(jsonMember(r1, vid), "isAlive").integer != 0 ? "+" : "-";
     col[ColFrags] = number(jsonMember(jsonMember(r2, vid), "frags").integer);
 
@@ -238,16 +226,12 @@ void fillResults(ReplayRecord& row, const JsonValue& summary, const JsonValue& r
     col[ColFreeXp] = number(figure("freeXP"));
     col[ColXpPenalty] = number(figure("xpPenalty"));
 
-    const int32_t credits = figure("credits");
-    const int32_t repair = figure("repair");
-    const int32_t shots = figure("shots");
-    const int32_t price = leadingInteger(readShellPrice(cache, context.settingsPath, vehicleCode));
-    const int32_t ammoCost = wrap32(int64_t{shots} * price);
-    col[ColCredits] = number(credits);
+    facts.credits = figure("credits");
+    facts.repair = figure("repair");
+    facts.shots = figure("shots");
+    col[ColCredits] = number(facts.credits);
     col[ColCreditsPenalty] = number(figure("creditsPenalty"));
-    col[ColRepair] = number(repair);
-    col[ColAmmoCost] = number(ammoCost);
-    col[ColNetCredits] = number(wrap32(int64_t{credits} - repair - ammoCost));
+    col[ColRepair] = number(facts.repair);
 
     const int32_t damageDealt = figure("damageDealt");
     const int32_t potentialDealt = figure("potentialDamageDealt");
@@ -258,9 +242,9 @@ void fillResults(ReplayRecord& row, const JsonValue& summary, const JsonValue& r
     col[ColPotentialDamageReceived] = number(figure("potentialDamageReceived"));
 
     const int32_t hits = figure("hits");
-    col[ColShots] = number(shots);
+    col[ColShots] = number(facts.shots);
     col[ColHits] = number(hits);
-    col[ColHitPercent] = percentText(hits, shots);
+    col[ColHitPercent] = percentText(hits, facts.shots);
     col[ColShotsReceived] = number(figure("shotsReceived"));
     col[ColHealth] = number(figure("health"));
     col[ColCapturePoints] = number(figure("capturePoints"));
@@ -353,49 +337,91 @@ VehicleCode splitPlayerVehicle(std::string_view playerVehicle) {
     return code;
 }
 
-ReplaySummary readReplaySummary(const std::string& path, ReplayContext& context) {
-    ReplaySummary summary;
+ReplayFacts readReplayFacts(const std::string& path) {
+    ReplayFacts facts;
     ReplayBlocks blocks = readReplayBlocks(path);
-    summary.kind = blocks.kind;
+    facts.kind = blocks.kind;
     if (blocks.kind == ReplayKind::Unreadable)
-        return summary;
+        return facts;
 
-    auto& col = summary.record.columns;
+    auto& col = facts.record.columns;
     col[ColFilePath] = path;
-    if (blocks.kind == ReplayKind::NotReplay) {
+    if (blocks.kind == ReplayKind::NotReplay)
+        return facts;
+
+    const JsonValue& s = *blocks.summary;
+    col[ColDateTime] = jsonMember(s, "dateTime").text;
+    col[ColPlayerName] = jsonMember(s, "playerName").text;
+    facts.mapCode = jsonMember(s, "mapName").text;
+    facts.battleTypeCode = jsonMember(s, "gameplayType").text;
+    if (facts.battleTypeCode.empty())
+        facts.battleTypeCode = jsonMember(s, "gameplayID").text;
+    VehicleCode code = splitPlayerVehicle(jsonMember(s, "playerVehicle").text);
+    facts.nationCode = std::move(code.nation);
+    facts.vehicleCode = std::move(code.vehicle);
+    if (blocks.kind == ReplayKind::Finished)
+        fillResults(facts, s, *blocks.results);
+    return facts;
+}
+
+ReplaySummary replaySummaryFromFacts(ReplayFacts facts, ReplayContext& context) {
+    ReplaySummary summary;
+    summary.kind = facts.kind;
+    summary.record = std::move(facts.record);
+    auto& col = summary.record.columns;
+    switch (facts.kind) {
+    case ReplayKind::Unreadable:
+        return summary;
+    case ReplayKind::NotReplay:
         col[ColDateTime] = message(context, Text::NotReplay);
         return summary;
+    case ReplayKind::Unfinished:
+    case ReplayKind::Finished:
+        break;
     }
 
     KeyFileCache localCache;
     KeyFileCache& cache = context.cache ? *context.cache : localCache;
-    const JsonValue& s = *blocks.summary;
-    col[ColDateTime] = jsonMember(s, "dateTime").text;
-    col[ColPlayerName] = jsonMember(s, "playerName").text;
-
-    const auto [nation, vehicle] = splitPlayerVehicle(jsonMember(s, "playerVehicle").text);
-    std::string battleType(jsonMember(s, "gameplayType").text);
-    if (battleType.empty())
-        battleType = jsonMember(s, "gameplayID").text;
-
     // The four names come from one reading of the language file, a code
     // without a name standing for itself (as displayName does).
     const KeyFileCache::Entry& language = cachedKeyFileEntry(cache, context.languagePath);
     auto name = [&](std::string_view group, const std::string& code) {
         return keyFileLookup(language.file, language.index, group, code, code);
     };
-    col[ColMapTitle] = name("mapnames", std::string(jsonMember(s, "mapName").text));
-    const std::string battleTitle = name("gameplayIDs", battleType);
-    col[ColNationTitle] = name("nations", nation);
-    col[ColVehicleTitle] = name("vehicles", vehicle);
+    col[ColMapTitle] = name("mapnames", facts.mapCode);
+    std::string battleTitle = name("gameplayIDs", facts.battleTypeCode);
+    col[ColNationTitle] = name("nations", facts.nationCode);
+    col[ColVehicleTitle] = name("vehicles", facts.vehicleCode);
 
-    if (blocks.kind == ReplayKind::Unfinished) {
+    if (facts.kind == ReplayKind::Unfinished) {
         const std::string placeholder = message(context, Text::Unfinished);
         for (int c : {ColDuration, ColResultText, ColAliveMark, ColFrags, ColXpText})
             col[c] = placeholder;
         return summary;
     }
-    col[ColBattleType] = battleTitle;
-    fillResults(summary.record, s, *blocks.results, vehicle, context, cache);
+    col[ColBattleType] = std::move(battleTitle);
+    switch (facts.isWinner) {
+    case 1:
+        col[ColResultText] = message(context, Text::Victory);
+        break;
+    case -1:
+        col[ColResultText] = message(context, Text::Defeat);
+        break;
+    case 0:
+        col[ColResultText] = message(context, Text::Draw);
+        break;
+    default:
+        col[ColResultText] = number(facts.isWinner);
+        break;
+    }
+    const int32_t price =
+        leadingInteger(readShellPrice(cache, context.settingsPath, facts.vehicleCode));
+    const int32_t ammoCost = wrap32(int64_t{facts.shots} * price);
+    col[ColAmmoCost] = number(ammoCost);
+    col[ColNetCredits] = number(wrap32(int64_t{facts.credits} - facts.repair - ammoCost));
     return summary;
+}
+
+ReplaySummary readReplaySummary(const std::string& path, ReplayContext& context) {
+    return replaySummaryFromFacts(readReplayFacts(path), context);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -95,3 +96,24 @@ struct ReplaySummary {
 };
 
 ReplaySummary readReplaySummary(const std::string& path, ReplayContext& context);
+
+// What the file alone decides about its row: the columns that need neither
+// the language file nor Settings.ini, and the codes and figures from which
+// the others are made. readReplaySummary is the two steps below; the scan
+// index keeps the facts, so that its rows follow later changes of names,
+// messages and shell prices.
+struct ReplayFacts {
+    ReplayKind kind = ReplayKind::Unreadable;
+    ReplayRecord record; // name, message and price columns left empty
+    std::string mapCode;
+    std::string battleTypeCode; // gameplayType, or gameplayID when that is empty
+    std::string nationCode;
+    std::string vehicleCode;
+    int32_t isWinner = 0;
+    int32_t shots = 0;
+    int32_t credits = 0;
+    int32_t repair = 0;
+};
+
+ReplayFacts readReplayFacts(const std::string& path);
+ReplaySummary replaySummaryFromFacts(ReplayFacts facts, ReplayContext& context);

@@ -9,7 +9,7 @@ PACKAGES=(
     cmake ninja-build g++ pkg-config dpkg-dev
     clang libclang-rt-14-dev clang-format
     qt6-base-dev qt6-qpa-plugins libgl-dev
-    libcurl4-openssl-dev libssl-dev libpng-dev zlib1g-dev
+    libcurl4-openssl-dev libssl-dev libpng-dev zlib1g-dev libsqlite3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     python3 python3-xlrd
     xvfb xauth fonts-dejavu-core

@@ -1,0 +1,508 @@
+#include "app/scanindex.h"
+
+#include <cstring>
+#include <ctime>
+#include <unordered_map>
+#include <utility>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/version.h"
+
+namespace {
+
+// "VVix": tells our index from any other SQLite file of the same name.
+constexpr int32_t kApplicationId = 0x56566978;
+// The stored facts change with the way replays are read, so an index made by
+// another version is started anew.
+constexpr int32_t kIndexFormat = 1;
+constexpr int32_t kUserVersion = kIndexFormat * 1000000 + kProgramVersionNumber;
+// Another program writing the index makes us wait at most this long.
+constexpr int kBusyMs = 250;
+// A file changed this recently may still be being written within the same
+// clock tick, which its size and time would not show: it is read, not kept.
+constexpr int64_t kSettleNs = int64_t{2} * 1000000000;
+
+constexpr char kSchema[] = "CREATE TABLE IF NOT EXISTS replays("
+                           " path BLOB PRIMARY KEY,"
+                           " size INTEGER NOT NULL,"
+                           " mtime INTEGER NOT NULL,"
+                           " facts BLOB NOT NULL) WITHOUT ROWID";
+
+enum class Opened { Ready, Busy, Damaged };
+
+struct FileKey {
+    bool known = false;
+    int64_t size = 0;
+    int64_t mtimeNs = 0;
+};
+
+FileKey fileKey(const std::string& path) {
+    FileKey key;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return key;
+    key.known = true;
+    key.size = static_cast<int64_t>(st.st_size);
+    key.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return key;
+}
+
+bool settled(const FileKey& key) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const int64_t nowNs = static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+    return key.known && nowNs - key.mtimeNs >= kSettleNs;
+}
+
+bool isBusy(int rc) {
+    const int primary = rc & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+// One statement, finalized on every path out.
+struct Statement {
+    sqlite3_stmt* stmt = nullptr;
+    Statement(sqlite3* db, const char* sql) {
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK)
+            stmt = nullptr;
+    }
+    ~Statement() { sqlite3_finalize(stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    void bindBytes(int at, const std::string& bytes) {
+        sqlite3_bind_blob(stmt, at, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
+    }
+    std::string bytes(int column) const {
+        const void* data = sqlite3_column_blob(stmt, column);
+        const int size = sqlite3_column_bytes(stmt, column);
+        return data && size > 0 ? std::string(static_cast<const char*>(data), size) : std::string();
+    }
+};
+
+// The result code of a one-value query, the value in `value`.
+int queryInteger(sqlite3* db, const char* sql, int64_t& value) {
+    Statement query(db, sql);
+    if (!query.stmt)
+        return sqlite3_errcode(db) == SQLITE_OK ? SQLITE_ERROR : sqlite3_errcode(db);
+    const int rc = sqlite3_step(query.stmt);
+    if (rc == SQLITE_ROW) {
+        value = sqlite3_column_int64(query.stmt, 0);
+        return SQLITE_OK;
+    }
+    return rc == SQLITE_DONE ? SQLITE_ERROR : rc;
+}
+
+int exec(sqlite3* db, const std::string& sql) {
+    return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+}
+
+// Empties the index for this version, unless another program did so meanwhile.
+Opened startAnew(sqlite3* db) {
+    int rc = exec(db, "BEGIN IMMEDIATE");
+    if (rc != SQLITE_OK)
+        return isBusy(rc) ? Opened::Busy : Opened::Damaged;
+    int64_t version = 0;
+    rc = queryInteger(db, "PRAGMA user_version", version);
+    if (rc == SQLITE_OK && version != kUserVersion) {
+        rc = exec(db, "DROP TABLE IF EXISTS replays");
+        if (rc == SQLITE_OK)
+            rc = exec(db, kSchema);
+        if (rc == SQLITE_OK)
+            rc = exec(db, "PRAGMA application_id=" + std::to_string(kApplicationId));
+        if (rc == SQLITE_OK)
+            rc = exec(db, "PRAGMA user_version=" + std::to_string(kUserVersion));
+    }
+    if (rc == SQLITE_OK)
+        rc = exec(db, "COMMIT");
+    if (rc != SQLITE_OK) {
+        exec(db, "ROLLBACK");
+        return isBusy(rc) ? Opened::Busy : Opened::Damaged;
+    }
+    return Opened::Ready;
+}
+
+Opened tryOpen(const std::string& path, sqlite3*& db) {
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK)
+        return Opened::Damaged;
+    sqlite3_busy_timeout(db, kBusyMs);
+    // Checks page sizes as pages are read, so a damaged page reads as damage.
+    exec(db, "PRAGMA cell_size_check=ON");
+
+    int64_t applicationId = 0;
+    int64_t version = 0;
+    int rc = queryInteger(db, "PRAGMA application_id", applicationId);
+    if (rc == SQLITE_OK)
+        rc = queryInteger(db, "PRAGMA user_version", version);
+    if (rc != SQLITE_OK)
+        return isBusy(rc) ? Opened::Busy : Opened::Damaged;
+    if (applicationId == 0 && version == 0) {
+        int64_t objects = 0;
+        rc = queryInteger(db, "SELECT count(*) FROM sqlite_master", objects);
+        if (rc != SQLITE_OK)
+            return isBusy(rc) ? Opened::Busy : Opened::Damaged;
+        if (objects != 0)
+            return Opened::Damaged; // someone else's database
+    } else if (applicationId != kApplicationId) {
+        return Opened::Damaged;
+    }
+
+    // One file for many readers and one writer at a time; a commit survives
+    // a crash of the program, which is all a disposable index needs.
+    int64_t ignored = 0;
+    rc = queryInteger(db, "PRAGMA journal_mode=WAL", ignored);
+    if (rc != SQLITE_OK && !isBusy(rc))
+        return Opened::Damaged;
+    exec(db, "PRAGMA synchronous=NORMAL");
+    if (version != kUserVersion)
+        return startAnew(db);
+    return Opened::Ready;
+}
+
+void removeIndexFiles(const std::string& path) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        ::unlink((path + suffix).c_str());
+}
+
+// A damaged index found while using it: the next use starts with a new one.
+void discardDamaged(ScanIndex& index) {
+    const std::string path = index.path;
+    closeScanIndex(index);
+    removeIndexFiles(path);
+    openScanIndex(index, path);
+}
+
+bool isDamage(int rc) {
+    const int primary = rc & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_FORMAT;
+}
+
+// --- The stored form of facts -------------------------------------------------
+
+uint64_t checksum(uint64_t hash, const void* data, size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i) {
+        hash ^= bytes[i];
+        hash *= 0x100000001b3u;
+    }
+    return hash;
+}
+
+uint64_t blobChecksum(const char* payload, size_t size, const std::string& path, int64_t fileSize,
+                      int64_t mtimeNs) {
+    uint64_t hash = 0xcbf29ce484222325u;
+    hash = checksum(hash, path.data(), path.size());
+    hash = checksum(hash, &fileSize, sizeof fileSize);
+    hash = checksum(hash, &mtimeNs, sizeof mtimeNs);
+    return checksum(hash, payload, size);
+}
+
+void putNumber(std::string& out, uint64_t value) {
+    do {
+        const auto low = static_cast<unsigned char>(value & 0x7f);
+        value >>= 7;
+        out.push_back(static_cast<char>(value ? low | 0x80 : low));
+    } while (value);
+}
+
+void putText(std::string& out, const std::string& text) {
+    putNumber(out, text.size());
+    out.append(text);
+}
+
+void putInt32(std::string& out, int32_t value) {
+    putNumber(out, static_cast<uint32_t>(value));
+}
+
+struct Reader {
+    const char* at;
+    const char* end;
+    bool ok = true;
+
+    uint64_t number() {
+        uint64_t value = 0;
+        for (int shift = 0; shift < 64; shift += 7) {
+            if (at == end) {
+                ok = false;
+                return 0;
+            }
+            const auto byte = static_cast<unsigned char>(*at++);
+            value |= uint64_t{byte & 0x7fu} << shift;
+            if (!(byte & 0x80))
+                return value;
+        }
+        ok = false;
+        return 0;
+    }
+    std::string text() {
+        const uint64_t size = number();
+        if (!ok || size > static_cast<uint64_t>(end - at)) {
+            ok = false;
+            return {};
+        }
+        std::string out(at, static_cast<size_t>(size));
+        at += size;
+        return out;
+    }
+    int32_t int32() {
+        const uint64_t value = number();
+        if (value > 0xffffffffu)
+            ok = false;
+        return static_cast<int32_t>(static_cast<uint32_t>(value));
+    }
+};
+
+} // namespace
+
+// --- Public ------------------------------------------------------------------
+
+std::string encodeReplayFacts(const ReplayFacts& facts, const std::string& path, int64_t size,
+                              int64_t mtimeNs) {
+    std::string out;
+    out.reserve(512);
+    out.push_back(static_cast<char>(facts.kind));
+    putInt32(out, facts.isWinner);
+    putInt32(out, facts.shots);
+    putInt32(out, facts.credits);
+    putInt32(out, facts.repair);
+    putText(out, facts.mapCode);
+    putText(out, facts.battleTypeCode);
+    putText(out, facts.nationCode);
+    putText(out, facts.vehicleCode);
+    // The path is the entry's key; column 32 is not stored twice.
+    for (int column = 0; column < kCatalogueColumns; ++column) {
+        if (column != ColFilePath)
+            putText(out, facts.record.columns[static_cast<size_t>(column)]);
+    }
+    const uint64_t sum = blobChecksum(out.data(), out.size(), path, size, mtimeNs);
+    for (int i = 0; i < 8; ++i)
+        out.push_back(static_cast<char>((sum >> (8 * i)) & 0xff));
+    return out;
+}
+
+bool decodeReplayFacts(const std::string& blob, const std::string& path, int64_t size,
+                       int64_t mtimeNs, ReplayFacts& facts) {
+    if (blob.size() < 9)
+        return false;
+    const size_t payload = blob.size() - 8;
+    uint64_t stored = 0;
+    for (int i = 0; i < 8; ++i)
+        stored |= uint64_t{static_cast<unsigned char>(blob[payload + static_cast<size_t>(i)])}
+                  << (8 * i);
+    if (stored != blobChecksum(blob.data(), payload, path, size, mtimeNs))
+        return false;
+
+    Reader in{blob.data(), blob.data() + payload};
+    const auto kind = static_cast<unsigned char>(*in.at++);
+    if (kind > static_cast<unsigned char>(ReplayKind::NotReplay))
+        return false;
+    facts.kind = static_cast<ReplayKind>(kind);
+    facts.isWinner = in.int32();
+    facts.shots = in.int32();
+    facts.credits = in.int32();
+    facts.repair = in.int32();
+    facts.mapCode = in.text();
+    facts.battleTypeCode = in.text();
+    facts.nationCode = in.text();
+    facts.vehicleCode = in.text();
+    for (int column = 0; column < kCatalogueColumns; ++column) {
+        if (column != ColFilePath)
+            facts.record.columns[static_cast<size_t>(column)] = in.text();
+    }
+    facts.record.columns[ColFilePath] = path;
+    return in.ok && in.at == in.end;
+}
+
+ScanIndex::~ScanIndex() {
+    closeScanIndex(*this);
+}
+
+void closeScanIndex(ScanIndex& index) {
+    if (index.db)
+        sqlite3_close_v2(index.db);
+    index.db = nullptr;
+}
+
+bool openScanIndex(ScanIndex& index, const std::string& path) {
+    closeScanIndex(index);
+    index.path = path;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const Opened opened = tryOpen(path, index.db);
+        if (opened == Opened::Ready)
+            return true;
+        closeScanIndex(index);
+        if (opened == Opened::Busy)
+            return false; // another program is busy with it: this run goes without
+        removeIndexFiles(path);
+    }
+    return false;
+}
+
+namespace {
+
+struct StoredEntry {
+    int64_t size = 0;
+    int64_t mtimeNs = 0;
+    std::string blob;
+    bool seen = false;
+};
+
+struct NewEntry {
+    std::string path;
+    FileKey key;
+    std::string blob;
+};
+
+// Entries whose path lies in the folder's tree. False when the index turned
+// out damaged (it is then started anew and `entries` is empty).
+bool loadFolder(ScanIndex& index, const std::string& folder,
+                std::unordered_map<std::string, StoredEntry>& entries) {
+    if (!index.db || folder.empty() || folder.back() != '/')
+        return true;
+    // Every path of the tree starts with the folder, "/" included; the byte
+    // after "/" ends the range.
+    std::string end = folder;
+    end.back() = '/' + 1;
+    Statement query(index.db,
+                    "SELECT path, size, mtime, facts FROM replays WHERE path >= ?1 AND path < ?2");
+    if (!query.stmt) {
+        if (isDamage(sqlite3_errcode(index.db)))
+            discardDamaged(index);
+        return false;
+    }
+    query.bindBytes(1, folder);
+    query.bindBytes(2, end);
+    int rc;
+    while ((rc = sqlite3_step(query.stmt)) == SQLITE_ROW) {
+        StoredEntry& entry = entries[query.bytes(0)];
+        entry.size = sqlite3_column_int64(query.stmt, 1);
+        entry.mtimeNs = sqlite3_column_int64(query.stmt, 2);
+        entry.blob = query.bytes(3);
+    }
+    if (rc != SQLITE_DONE) {
+        entries.clear();
+        if (isDamage(rc)) {
+            sqlite3_reset(query.stmt);
+            sqlite3_finalize(query.stmt);
+            query.stmt = nullptr;
+            discardDamaged(index);
+        }
+        return false;
+    }
+    return true;
+}
+
+// Writes new entries and drops gone ones in one transaction; false when the
+// index could not take them (the rows are right either way).
+bool store(ScanIndex& index, const std::vector<NewEntry>& added,
+           const std::vector<const std::string*>& gone) {
+    if (!index.db)
+        return false;
+    if (added.empty() && gone.empty())
+        return true;
+    int rc = exec(index.db, "BEGIN IMMEDIATE");
+    if (rc != SQLITE_OK)
+        return false;
+    {
+        Statement insert(index.db, "INSERT OR REPLACE INTO replays(path, size, mtime, facts) "
+                                   "VALUES(?1, ?2, ?3, ?4)");
+        Statement remove(index.db, "DELETE FROM replays WHERE path = ?1");
+        rc = insert.stmt && remove.stmt ? SQLITE_OK : SQLITE_ERROR;
+        for (size_t i = 0; rc == SQLITE_OK && i < added.size(); ++i) {
+            const NewEntry& entry = added[i];
+            insert.bindBytes(1, entry.path);
+            sqlite3_bind_int64(insert.stmt, 2, entry.key.size);
+            sqlite3_bind_int64(insert.stmt, 3, entry.key.mtimeNs);
+            insert.bindBytes(4, entry.blob);
+            rc = sqlite3_step(insert.stmt) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(index.db);
+            sqlite3_reset(insert.stmt);
+        }
+        for (size_t i = 0; rc == SQLITE_OK && i < gone.size(); ++i) {
+            remove.bindBytes(1, *gone[i]);
+            rc = sqlite3_step(remove.stmt) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(index.db);
+            sqlite3_reset(remove.stmt);
+        }
+    }
+    if (rc == SQLITE_OK)
+        rc = exec(index.db, "COMMIT");
+    if (rc != SQLITE_OK) {
+        exec(index.db, "ROLLBACK");
+        if (isDamage(rc))
+            discardDamaged(index);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::vector<ReplaySummary> scanCatalogueIndexed(const std::string& folder, ScanIndex& index,
+                                                ReplayContext& context,
+                                                const ScanProgress& progress,
+                                                ScanIndexStats* stats) {
+    ScanIndexStats local;
+    ScanIndexStats& counts = stats ? *stats : local;
+    counts = ScanIndexStats();
+    const std::string root = folder.empty() || folder.back() == '/' ? folder : folder + '/';
+
+    std::unordered_map<std::string, StoredEntry> entries;
+    loadFolder(index, root, entries);
+    std::vector<NewEntry> added;
+
+    const ScanReader read = [&](const std::string& path) {
+        const FileKey key = fileKey(path);
+        const auto found = entries.find(path);
+        if (found != entries.end() && key.known && found->second.size == key.size &&
+            found->second.mtimeNs == key.mtimeNs) {
+            ReplayFacts facts;
+            if (decodeReplayFacts(found->second.blob, path, key.size, key.mtimeNs, facts)) {
+                found->second.seen = true;
+                ++counts.fromIndex;
+                return replaySummaryFromFacts(std::move(facts), context);
+            }
+        }
+        ReplayFacts facts = readReplayFacts(path);
+        ++counts.read;
+        if (facts.kind != ReplayKind::Unreadable && settled(key)) {
+            if (found != entries.end())
+                found->second.seen = true; // replaced below
+            added.push_back({path, key, encodeReplayFacts(facts, path, key.size, key.mtimeNs)});
+        }
+        return replaySummaryFromFacts(std::move(facts), context);
+    };
+    std::vector<ReplaySummary> rows = scanFolderWith(root, "*", "krvreplay", read, progress);
+    sortRows(rows, ColDateTime, SortType::DayFirstDate, true);
+
+    std::vector<const std::string*> gone;
+    for (const auto& [path, entry] : entries) {
+        if (!entry.seen)
+            gone.push_back(&path);
+    }
+    counts.removed = static_cast<int>(gone.size());
+    counts.stored = store(index, added, gone);
+    return rows;
+}
+
+ReplaySummary readReplayIndexed(const std::string& path, ScanIndex& index, ReplayContext& context) {
+    const FileKey key = fileKey(path);
+    if (index.db && key.known) {
+        Statement query(index.db, "SELECT size, mtime, facts FROM replays WHERE path = ?1");
+        if (query.stmt) {
+            query.bindBytes(1, path);
+            if (sqlite3_step(query.stmt) == SQLITE_ROW &&
+                sqlite3_column_int64(query.stmt, 0) == key.size &&
+                sqlite3_column_int64(query.stmt, 1) == key.mtimeNs) {
+                ReplayFacts facts;
+                if (decodeReplayFacts(query.bytes(2), path, key.size, key.mtimeNs, facts))
+                    return replaySummaryFromFacts(std::move(facts), context);
+            }
+        }
+    }
+    ReplayFacts facts = readReplayFacts(path);
+    if (facts.kind != ReplayKind::Unreadable && settled(key))
+        store(index, {{path, key, encodeReplayFacts(facts, path, key.size, key.mtimeNs)}}, {});
+    return replaySummaryFromFacts(std::move(facts), context);
+}
