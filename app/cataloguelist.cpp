@@ -1,6 +1,7 @@
 #include "app/cataloguelist.h"
 
 #include <algorithm>
+#include <functional>
 
 #include <QFile>
 #include <QHeaderView>
@@ -94,7 +95,8 @@ struct CatalogueList::Impl : CatalogueSource {
     std::vector<CatalogueRow> snapshot;
     int filterColumn = -1; // the last filter applied, applied again to new rows
     QString filterText;
-    int folderRows = 0; // rows filled in less rows removed, whatever a filter shows
+    std::string filterPrefix; // filterText as the cells hold it
+    int folderRows = 0;       // rows filled in less rows removed, whatever a filter shows
 
     int rowCount() const override { return model->rowCount(); }
     std::string cellText(int row, int column) const override {
@@ -117,7 +119,55 @@ struct CatalogueList::Impl : CatalogueSource {
     }
 
     void applyFilter(int column, const QString& text);
+    bool passesFilter(const ReplaySummary& row) const {
+        return !filterOn || filterColumn < 0 ||
+               startsWithFolded(row.record.columns[static_cast<size_t>(filterColumn)],
+                                filterPrefix);
+    }
+    // Runs a change of rows, then (with `resort`) sorts them again as they
+    // were sorted, and keeps the row at the top of the view there, unless the
+    // view was at its top, where new rows are to be seen.
+    void keepingView(const std::function<void()>& change, bool resort);
+    void removeWhere(const std::function<bool(const ReplaySummary&)>& gone);
 };
+
+void CatalogueList::Impl::keepingView(const std::function<void()>& change, bool resort) {
+    QScrollBar* scroll = view->verticalScrollBar();
+    const bool atTop = scroll->value() == 0;
+    const int topRow = view->rowAt(0);
+    CatalogueRow anchor =
+        !atTop && topRow >= 0 ? model->rows()[static_cast<size_t>(topRow)] : CatalogueRow();
+    const int anchorY = topRow >= 0 ? view->rowViewportPosition(topRow) : 0;
+    change();
+    if (resort) {
+        // A list never sorted holds a scan's rows: newest first.
+        const int column = sorter.lastColumn() >= 0 ? sorter.lastColumn() : ColDateTime;
+        const bool descending = sorter.lastColumn() >= 0 ? sorter.clickDirection(column) > 0 : true;
+        model->sortByColumn(column, catalogueSortType(kind, column), descending);
+    }
+    if (!anchor)
+        return;
+    const std::vector<CatalogueRow>& rows = model->rows();
+    const auto found = std::find(rows.begin(), rows.end(), anchor);
+    if (found == rows.end())
+        return;
+    const int row = static_cast<int>(found - rows.begin());
+    if (view->verticalScrollMode() == QAbstractItemView::ScrollPerItem)
+        scroll->setValue(scroll->value() + row - view->rowAt(0));
+    else
+        scroll->setValue(scroll->value() + view->rowViewportPosition(row) - anchorY);
+}
+
+void CatalogueList::Impl::removeWhere(const std::function<bool(const ReplaySummary&)>& gone) {
+    const size_t held = snapshot.size();
+    snapshot.erase(std::remove_if(snapshot.begin(), snapshot.end(),
+                                  [&](const CatalogueRow& row) { return gone(*row); }),
+                   snapshot.end());
+    const int shown = model->rowCount();
+    keepingView([&] { model->removeRowsWhere(gone); }, false);
+    // With the filter on the snapshot holds the folder's rows, else the model.
+    folderRows -= filterOn ? static_cast<int>(held - snapshot.size()) : shown - model->rowCount();
+}
 
 void CatalogueList::Impl::applyFilter(int column, const QString& text) {
     if (!filterOn || column < 0 || column >= kCatalogueColumns)
@@ -127,6 +177,7 @@ void CatalogueList::Impl::applyFilter(int column, const QString& text) {
     // The path column holds the file system's bytes, the others texts.
     const std::string prefix =
         column == ColFilePath ? pathFromUi(text) : utf8ToCp1251(text.toStdString());
+    filterPrefix = prefix;
     std::vector<CatalogueRow> rows;
     rows.reserve(snapshot.size());
     for (const CatalogueRow& row : snapshot) {
@@ -253,6 +304,54 @@ void CatalogueList::removeRow(int index) {
         snapshot.erase(held);
     m_impl->model->removeRows(index, 1);
     --m_impl->folderRows;
+}
+
+void CatalogueList::putRow(ReplaySummary row) {
+    const std::string& path = row.record.columns[ColFilePath];
+    const std::vector<CatalogueRow>& rows = m_impl->model->rows();
+    auto samePath = [&path](const CatalogueRow& shown) {
+        return shown->record.columns[ColFilePath] == path;
+    };
+    const auto shown = std::find_if(rows.begin(), rows.end(), samePath);
+    // With the filter on the folder's rows are the snapshot, else the model's.
+    std::vector<CatalogueRow>& snapshot = m_impl->snapshot;
+    const auto kept = m_impl->filterOn ? std::find_if(snapshot.begin(), snapshot.end(), samePath)
+                                       : snapshot.end();
+    const CatalogueRow* known = m_impl->filterOn ? (kept != snapshot.end() ? &*kept : nullptr)
+                                                 : (shown != rows.end() ? &*shown : nullptr);
+    if (known && (**known).kind == row.kind && (**known).record.columns == row.record.columns)
+        return;
+    if (!known)
+        ++m_impl->folderRows;
+    const auto fresh = std::make_shared<const ReplaySummary>(std::move(row));
+    if (m_impl->filterOn) {
+        if (kept != snapshot.end())
+            *kept = fresh;
+        else
+            snapshot.push_back(fresh);
+    }
+    const int at = shown == rows.end() ? -1 : static_cast<int>(shown - rows.begin());
+    m_impl->keepingView(
+        [&] {
+            if (at >= 0 && m_impl->passesFilter(*fresh))
+                m_impl->model->replaceRow(at, fresh);
+            else if (at >= 0)
+                m_impl->model->removeRows(at, 1);
+            else if (m_impl->passesFilter(*fresh))
+                m_impl->model->appendRow(fresh);
+        },
+        true);
+}
+
+void CatalogueList::removePath(const std::string& path) {
+    m_impl->removeWhere(
+        [&path](const ReplaySummary& row) { return row.record.columns[ColFilePath] == path; });
+}
+
+void CatalogueList::removeFolder(const std::string& folder) {
+    m_impl->removeWhere([&folder](const ReplaySummary& row) {
+        return row.record.columns[ColFilePath].compare(0, folder.size(), folder) == 0;
+    });
 }
 
 int CatalogueList::currentRow() const {

@@ -36,6 +36,14 @@ public:
     const ReplaySummary& row(int index) const;
     void removeRow(int index);
 
+    // Changes seen by the folder watcher. Sort order, filter, selection and
+    // the rows in view stay as they are; a row equal to the one shown for
+    // its path changes nothing, so the program's own changes, seen again,
+    // are not applied twice.
+    void putRow(ReplaySummary row); // adds, or replaces the row of its path
+    void removePath(const std::string& path);
+    void removeFolder(const std::string& folder); // every row below it
+
     // Selection: the current row is the first selected row, -1 when none.
     int currentRow() const;
     std::vector<int> selectedRows() const; // ascending

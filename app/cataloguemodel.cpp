@@ -85,6 +85,32 @@ void CatalogueModel::setRows(std::vector<CatalogueRow> rows) {
     endResetModel();
 }
 
+void CatalogueModel::appendRow(CatalogueRow row) {
+    const int at = rowCount();
+    beginInsertRows({}, at, at);
+    m_rows.push_back(std::move(row));
+    endInsertRows();
+}
+
+void CatalogueModel::replaceRow(int row, CatalogueRow with) {
+    if (row < 0 || row >= rowCount())
+        return;
+    m_rows[static_cast<size_t>(row)] = std::move(with);
+    emit dataChanged(index(row, 0), index(row, kCatalogueColumns - 1));
+}
+
+void CatalogueModel::removeRowsWhere(const std::function<bool(const ReplaySummary&)>& remove) {
+    for (int last = rowCount() - 1; last >= 0; --last) {
+        if (!remove(*m_rows[static_cast<size_t>(last)]))
+            continue;
+        int first = last;
+        while (first > 0 && remove(*m_rows[static_cast<size_t>(first - 1)]))
+            --first;
+        removeRows(first, last - first + 1);
+        last = first;
+    }
+}
+
 void CatalogueModel::sortByColumn(int column, SortType type, bool descending) {
     if (column < 0 || column >= kCatalogueColumns)
         return;

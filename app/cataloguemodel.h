@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,10 @@ public:
     const std::vector<CatalogueRow>& rows() const { return m_rows; }
 
     void setRows(std::vector<CatalogueRow> rows); // a model reset
+    void appendRow(CatalogueRow row);
+    void replaceRow(int row, CatalogueRow with);
+    // Removes every row for which `remove` holds, in runs from the bottom up.
+    void removeRowsWhere(const std::function<bool(const ReplaySummary&)>& remove);
 
     // Stable sort by one column with its sort type. Persistent indexes, and with
     // them the view's selection and current index, follow their rows.

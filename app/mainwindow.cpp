@@ -20,6 +20,7 @@
 
 #include "app/cataloguelist.h"
 #include "app/fileactions.h"
+#include "app/folderwatcher.h"
 #include "app/progresswindow.h"
 #include "app/scanindex.h"
 #include "base/paths.h"
@@ -201,6 +202,10 @@ void MainWindow::buildWindow() {
     m_favouritesCount->setObjectName(QStringLiteral("favouritesCountLabel"));
     statusBar()->addWidget(m_replaysCount, 1);
     statusBar()->addWidget(m_favouritesCount, 1);
+    m_watchLimitLabel = new QLabel(uiText(m_texts.text(Text::WatchLimit)), this);
+    m_watchLimitLabel->setObjectName(QStringLiteral("watchLimitLabel"));
+    m_watchLimitLabel->hide();
+    statusBar()->addWidget(m_watchLimitLabel, 2);
 
     connect(chooseReplays, &QToolButton::clicked, this,
             [this] { chooseFolder(CatalogueKind::Replays); });
@@ -220,6 +225,18 @@ void MainWindow::buildTab(CatalogueKind which) {
     const bool replays = which == CatalogueKind::Replays;
     const QString prefix = replays ? QStringLiteral("replays") : QStringLiteral("favourites");
     Tab& t = tab(which);
+    t.watcher = new FolderWatcher(this);
+    t.watcher->setObjectName(prefix + QStringLiteral("FolderWatcher"));
+    connect(t.watcher, &FolderWatcher::replayReady, this,
+            [this, which](const std::string& path) { onReplayReady(which, path); });
+    connect(t.watcher, &FolderWatcher::replayGone, this, [this, which](const std::string& path) {
+        onLiveChange(which, [&path](CatalogueList& list) { list.removePath(path); });
+    });
+    connect(t.watcher, &FolderWatcher::folderGone, this, [this, which](const std::string& folder) {
+        onLiveChange(which, [&folder](CatalogueList& list) { list.removeFolder(folder); });
+    });
+    connect(t.watcher, &FolderWatcher::watchLimitReached, this,
+            [this] { m_watchLimitLabel->show(); });
     auto* page = new AnchoredPage;
     page->setObjectName(prefix + QStringLiteral("TabPage"));
     t.page = page;
@@ -331,6 +348,9 @@ void MainWindow::saveLayout() {
 }
 
 void MainWindow::scanAndShow() {
+    // Watching starts first, so that no replay written during the scan is missed.
+    watchFolder(CatalogueKind::Replays);
+    watchFolder(CatalogueKind::Favourites);
     rescan(CatalogueKind::Replays);
     rescan(CatalogueKind::Favourites);
     updateStatusBar();
@@ -375,6 +395,28 @@ void MainWindow::rescan(CatalogueKind which) {
     // The rows come newest first; sorting again marks the date header and
     // makes its next click sort oldest first.
     target.sortNow(ColDateTime, -1);
+}
+
+void MainWindow::watchFolder(CatalogueKind which) {
+    const std::string& path = folder(which);
+    tab(which).watcher->watch(isValidFolder(path) ? path : std::string());
+}
+
+void MainWindow::onLiveChange(CatalogueKind which,
+                              const std::function<void(CatalogueList&)>& change) {
+    change(list(which));
+    updateStatusBar();
+}
+
+void MainWindow::onReplayReady(CatalogueKind which, const std::string& path) {
+    ReplaySummary row = readReplayIndexed(path, *m_index, m_context);
+    onLiveChange(which, [&](CatalogueList& list) {
+        // Gone again before it could be read: no row, as in a scan.
+        if (row.kind == ReplayKind::Unreadable)
+            list.removePath(path);
+        else
+            list.putRow(std::move(row));
+    });
 }
 
 void MainWindow::refresh() {
@@ -425,6 +467,7 @@ void MainWindow::chooseFolder(CatalogueKind which) {
         writeFavouritesFolder(kSettingsFile, chosen);
     }
     showFolder(which);
+    watchFolder(which);
     rescan(which);
     updateStatusBar();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -17,6 +18,7 @@
 
 class CardWindow;
 class CatalogueList;
+class FolderWatcher;
 class Platform;
 class QLabel;
 class QLineEdit;
@@ -71,6 +73,7 @@ private:
         QToolButton* moveButton = nullptr;
         QToolButton* filterButton = nullptr;
         QLabel* hintLabel = nullptr;
+        FolderWatcher* watcher = nullptr; // the list's folder tree
     };
     struct VersionMailbox;
 
@@ -81,6 +84,9 @@ private:
     void applyStoredLayout();
     void saveLayout();
     void showFolder(CatalogueKind which);
+    void watchFolder(CatalogueKind which);
+    void onReplayReady(CatalogueKind which, const std::string& path);
+    void onLiveChange(CatalogueKind which, const std::function<void(CatalogueList&)>& change);
     ActionContext actionContext();
 
     void onCardButton(CatalogueKind which);
@@ -117,6 +123,7 @@ private:
     Tab m_favouritesTab;
     QLabel* m_replaysCount = nullptr;
     QLabel* m_favouritesCount = nullptr;
+    QLabel* m_watchLimitLabel = nullptr; // shown once the system refuses watches
 
     std::shared_ptr<VersionMailbox> m_versionMailbox;
     std::thread m_versionThread;

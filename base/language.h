@@ -9,7 +9,7 @@
 
 struct KeyFileCache;
 
-constexpr int kLanguageTextCount = 120;
+constexpr int kLanguageTextCount = 121;
 
 // The texts of the language file in force, by number; index 0 is not used.
 struct LanguageTable {

@@ -80,6 +80,7 @@ enum class Text : int {
     ShellPriceTip = 118,
     ExportFailed = 119,
     ServiceUnreachable = 120,
+    WatchLimit = 121,
 };
 
 constexpr int textNumber(Text id) {

@@ -10,12 +10,14 @@ namespace {
 TEST(LanguageTable, MissingTextsReadAsNotAvailable) {
     TempFolder folder;
     const std::string path = folder.file("eng.lng");
+    const int beyond = kLanguageTextCount + 1;
     writeBytes(path, "[vehicles]\ntxt1=wrong group\n[TEXT]\nTXT11=Replays\ntxt50 = Favourites \n"
-                     "txt0=zero\ntxt121=beyond\n");
+                     "txt0=zero\ntxt" +
+                         std::to_string(beyond) + "=beyond\n");
     const LanguageTable table = loadLanguageTable(path);
     EXPECT_EQ(table.text(Text::ReplaysTab), "Replays");
     EXPECT_EQ(table.text(Text::FavouritesTab), "Favourites");
-    for (int n : {-1, 0, 1, 2, 49, 51, 120, 121, 100000})
+    for (int n : {-1, 0, 1, 2, 49, 51, kLanguageTextCount, beyond, 100000})
         EXPECT_EQ(table.text(static_cast<Text>(n)), "n/a") << n;
 
     const LanguageTable none = loadLanguageTable(folder.file("missing.lng"));
