@@ -391,7 +391,8 @@ void MainWindow::rescan(CatalogueKind which) {
         return;
     CatalogueList& target = list(which);
     target.clear();
-    target.setRows(scanWithProgress(path, m_context, m_texts, m_index.get()));
+    target.setRows(
+        scanWithProgress(path, m_context, m_texts, m_index->db ? m_index.get() : nullptr));
     // The rows come newest first; sorting again marks the date header and
     // makes its next click sort oldest first.
     target.sortNow(ColDateTime, -1);

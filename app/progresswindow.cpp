@@ -44,6 +44,7 @@ protected:
 
 // How long an indexed scan runs before its window is shown.
 constexpr qint64 kQuietScanMs = 300;
+constexpr qint64 kServeEveryMs = 15;
 
 void serveWindowSystem() {
     QCoreApplication::processEvents();
@@ -97,15 +98,22 @@ std::vector<ReplaySummary> scanWithProgress(const std::string& folder, ReplayCon
     if (!index)
         showWindow();
 
+    // Rows from the index come by the thousand between two paints: the
+    // window is then served every few milliseconds, not after every replay.
+    QElapsedTimer sinceServed;
+    sinceServed.start();
     const ScanProgress progress = [&](int readSoFar, const std::string& path) {
         if (!window.isVisible()) {
             if (clock.elapsed() < kQuietScanMs)
                 return;
             showWindow();
+        } else if (index && sinceServed.elapsed() < kServeEveryMs) {
+            return;
         }
         fileLabel->setText(uiPath(path));
         bar->setValue(readSoFar);
         serveWindowSystem();
+        sinceServed.restart();
     };
     std::vector<ReplaySummary> rows = index
                                           ? scanCatalogueIndexed(folder, *index, context, progress)

@@ -466,7 +466,7 @@ std::vector<ReplaySummary> scanCatalogueIndexed(const std::string& folder, ScanI
         }
         ReplayFacts facts = readReplayFacts(path);
         ++counts.read;
-        if (facts.kind != ReplayKind::Unreadable && settled(key)) {
+        if (index.db && facts.kind != ReplayKind::Unreadable && settled(key)) {
             if (found != entries.end())
                 found->second.seen = true; // replaced below
             added.push_back({path, key, encodeReplayFacts(facts, path, key.size, key.mtimeNs)});
