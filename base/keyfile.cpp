@@ -166,6 +166,8 @@ bool keyFileOpen(KeyFile& file, const std::string& path) {
     case FileReadResult::Missing:
         return false;
     case FileReadResult::Failed:
+    case FileReadResult::NotRegular:
+    case FileReadResult::TooLarge:
         // Rewriting a file we could not read would lose its content.
         file.exists = true;
         file.unreadable = true;

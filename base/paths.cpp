@@ -47,20 +47,35 @@ std::string folderOf(const std::string& path) {
 
 } // namespace
 
-FileReadResult readWholeFile(const std::string& path, std::string& bytes) {
+FileReadResult readWholeFile(const std::string& path, std::string& bytes, size_t maxBytes) {
     bytes.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a pipe waits for a writer that may never come.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return (errno == ENOENT || errno == ENOTDIR) ? FileReadResult::Missing
                                                      : FileReadResult::Failed;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return FileReadResult::NotRegular;
+    }
+    if (static_cast<uint64_t>(st.st_size) > maxBytes) {
+        ::close(fd);
+        return FileReadResult::TooLarge;
+    }
+    if (st.st_size > 0)
         bytes.reserve(static_cast<size_t>(st.st_size));
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n == 0)
             break;
+        // A file that grows while it is read.
+        if (n > 0 && bytes.size() + static_cast<size_t>(n) > maxBytes) {
+            ::close(fd);
+            bytes.clear();
+            return FileReadResult::TooLarge;
+        }
         if (n < 0) {
             if (errno == EINTR)
                 continue;

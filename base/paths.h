@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,10 +14,12 @@ std::string withTrailingSeparator(std::string folder);
 // of a file name here.
 std::string fileNamePart(std::string_view path);
 
-enum class FileReadResult { Ok, Missing, Failed };
-// The whole content of a file; Missing when there is no such file, Failed when
-// it is there but cannot be read.
-FileReadResult readWholeFile(const std::string& path, std::string& bytes);
+enum class FileReadResult { Ok, Missing, Failed, NotRegular, TooLarge };
+// The whole content of a regular file; Missing when there is no such file,
+// Failed when it is there but cannot be read, NotRegular for a folder, pipe
+// or device (opened without blocking, never read), TooLarge past `maxBytes`.
+FileReadResult readWholeFile(const std::string& path, std::string& bytes,
+                             size_t maxBytes = SIZE_MAX);
 
 enum class ReplaceResult { Replaced, ReadOnly, Failed };
 

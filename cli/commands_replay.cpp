@@ -2,6 +2,7 @@
 #include <charconv>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include "app/scan.h"
 #include "base/keyfile.h"
 #include "base/language.h"
+#include "base/paths.h"
 #include "base/settings.h"
 #include "base/textutil.h"
 #include "cli/cli.h"
@@ -90,12 +92,36 @@ void printTree(const JsonValue& root) {
     }
 }
 
-bool readAll(std::FILE* file, std::string& out) {
+// The largest JSON text read, as large as a replay's blocks may be; an endless
+// input (/dev/zero on standard input) is cut there.
+constexpr size_t kMaxJsonInput = size_t{16} << 20;
+
+enum class InputRead { Ok, Failed, TooLarge };
+
+InputRead readAll(std::FILE* file, std::string& out, size_t maxBytes) {
     char buffer[65536];
     size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        if (out.size() + n > maxBytes)
+            return InputRead::TooLarge;
         out.append(buffer, n);
-    return !std::ferror(file);
+    }
+    return std::ferror(file) ? InputRead::Failed : InputRead::Ok;
+}
+
+// Why a text is no document, as far as can be told from outside the parser.
+std::string whyNoDocument(std::string_view text) {
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos)
+        return "the input is empty";
+    if (text[first] != '{' && text[first] != '[')
+        return "a JSON document starts with \"{\" or \"[\"";
+    return "the JSON text is malformed, nested deeper than " + std::to_string(kJsonMaxDepth) +
+           " levels, or holds too many values for its size";
+}
+
+std::string notRegularReason(const std::string& path) {
+    return "not a regular file (a folder, pipe or device): " + path;
 }
 
 template <typename Number> bool parseNumber(const std::string& text, Number& value) {
@@ -143,25 +169,37 @@ int cmdScan(const std::vector<std::string>& args) {
 int cmdJson(const std::vector<std::string>& args) {
     if (args.size() > 1)
         return cliFail("usage: vovudar-cli json [FILE]", 2);
+    const std::string tooLarge =
+        " is longer than " + std::to_string(kMaxJsonInput >> 20) + " MiB; not read";
     std::string text;
     if (args.empty()) {
-        if (!readAll(stdin, text))
+        switch (readAll(stdin, text, kMaxJsonInput)) {
+        case InputRead::Ok:
+            break;
+        case InputRead::Failed:
             return cliFail("cannot read standard input");
+        case InputRead::TooLarge:
+            return cliFail("standard input" + tooLarge);
+        }
     } else {
-        std::FILE* file = std::fopen(args[0].c_str(), "rb");
-        if (!file)
-            return cliFail("cannot open " + args[0]);
-        const bool ok = readAll(file, text);
-        std::fclose(file);
-        if (!ok)
+        switch (readWholeFile(args[0], text, kMaxJsonInput)) {
+        case FileReadResult::Ok:
+            break;
+        case FileReadResult::Missing:
+        case FileReadResult::Failed:
             return cliFail("cannot read " + args[0]);
+        case FileReadResult::NotRegular:
+            return cliFail(notRegularReason(args[0]));
+        case FileReadResult::TooLarge:
+            return cliFail(args[0] + tooLarge);
+        }
     }
     const size_t zero = text.find('\0');
     if (zero != std::string::npos)
         text.resize(zero);
     const JsonDocument root = parseJson(text);
     if (!root)
-        return 1;
+        return cliFail("no JSON document: " + whyNoDocument(text));
     printTree(*root);
     return 0;
 }
@@ -170,8 +208,12 @@ int cmdInspect(const std::vector<std::string>& args) {
     if (args.size() != 1 || args[0].empty())
         return cliFail("usage: vovudar-cli inspect FILE", 2);
     const ReplayBlocks blocks = readReplayBlocks(args[0]);
-    if (blocks.kind == ReplayKind::Unreadable)
+    if (blocks.kind == ReplayKind::Unreadable) {
+        struct stat st {};
+        if (::stat(args[0].c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            return cliFail(notRegularReason(args[0]));
         return cliFail("cannot open " + args[0]);
+    }
     std::printf("%s\n", replayKindName(blocks.kind));
     if (blocks.kind == ReplayKind::NotReplay)
         return 0;

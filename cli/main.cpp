@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -42,6 +43,28 @@ int cliFail(const std::string& message, int status) {
     return status;
 }
 
+namespace {
+
+// Output that never reached its file (a full disk, a closed pipe) makes the
+// command fail, whatever it reported itself.
+int withOutputWritten(int status) {
+    errno = 0;
+    bool written = std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+    int error = errno;
+    if (std::fclose(stdout) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (written)
+        return status;
+    cliFail(std::string("the output could not be written") +
+                (error != 0 ? std::string(": ") + std::strerror(error) : std::string()),
+            1);
+    return status != 0 ? status : 1;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fputs(kUsage, stderr);
@@ -50,12 +73,12 @@ int main(int argc, char** argv) {
     const std::string name = argv[1];
     if (name == "--help" || name == "-h" || name == "help") {
         std::fputs(kUsage, stdout);
-        return 0;
+        return withOutputWritten(0);
     }
     std::vector<std::string> args(argv + 2, argv + argc);
     for (const Command& command : kCommands) {
         if (name == command.name)
-            return command.run(args);
+            return withOutputWritten(command.run(args));
     }
     return cliFail("unknown command \"" + name + "\" (see vovudar-cli --help)", 2);
 }

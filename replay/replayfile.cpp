@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -291,9 +292,16 @@ ReplayBlocks replayBlocksFromText(std::string_view afterFirstByte) {
 ReplayBlocks readReplayBlocks(const std::string& path) {
     ReplayBlocks blocks;
     // Plain descriptor reads: a stream would add a buffer and a stat per file.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a pipe waits for a writer that may never
+    // come; pipes and devices are no replays and are never read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return blocks; // Unreadable
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return blocks;
+    }
 
     // The blocks of a replay usually end within its first 16 KiB; larger
     // chunks are read only when the ten lines go on.

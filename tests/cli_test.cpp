@@ -4,9 +4,11 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
@@ -30,11 +32,13 @@ struct CliRun {
 };
 
 // Runs vovudar-cli in `folder` as its working folder; standard error goes to
-// a file, so it is never a terminal.
+// a file, so it is never a terminal. A run that would hang is ended after ten
+// seconds (status 124).
 CliRun runCli(const TempFolder& folder, const std::string& arguments,
-              const std::string& input = "/dev/null") {
-    const std::string command = "cd '" + folder.path() + "' && '" VV_CLI_PATH "' " + arguments +
-                                " <'" + input + "' >'" + folder.file("out.txt") + "' 2>'" +
+              const std::string& input = "/dev/null", const std::string& output = "") {
+    const std::string command = "cd '" + folder.path() + "' && timeout 10 '" VV_CLI_PATH "' " +
+                                arguments + " <'" + input + "' >'" +
+                                (output.empty() ? folder.file("out.txt") : output) + "' 2>'" +
                                 folder.file("err.txt") + "'";
     CliRun run;
     const int raw = std::system(command.c_str());
@@ -141,13 +145,58 @@ TEST(Cli, JsonPrintsEveryNodeInPreOrder) {
     EXPECT_EQ(run.out, "$\t6\t1\t0\t\n$[0]\t7\t1\t1\t\n");
 }
 
-TEST(Cli, JsonExitsOneOnTextThatIsNoDocument) {
+TEST(Cli, JsonExitsOneOnTextThatIsNoDocumentAndSaysWhy) {
     TempFolder folder;
-    for (const char* text : {"not json", "", "{\"a\": "}) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Internal error", "starts with"},
+        {"", "empty"},
+        {"{\"a\": ", "malformed"},
+    };
+    for (const auto& [text, reason] : cases) {
         writeBytes(folder.file("bad.json"), text);
         const CliRun run = runCli(folder, "json", folder.file("bad.json"));
         EXPECT_EQ(run.status, 1) << text;
         EXPECT_EQ(run.out, "") << text;
+        EXPECT_EQ(run.err.rfind("error: no JSON document: ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(reason), std::string::npos) << run.err;
+    }
+}
+
+TEST(Cli, OutputThatCannotBeWrittenFails) {
+    TempFolder folder;
+    ASSERT_TRUE(writeDemoFolder(folder.file("d"), 3, 1).ok);
+    writeBytes(folder.file("doc.json"), "[1, 2]");
+    for (const char* command : {"scan d", "json doc.json", "--help"}) {
+        const CliRun run = runCli(folder, command, "/dev/null", "/dev/full");
+        EXPECT_EQ(run.status, 1) << command;
+        EXPECT_EQ(run.err.rfind("error: the output could not be written", 0), 0u)
+            << command << ": " << run.err;
+    }
+}
+
+TEST(Cli, SpecialFilesAreRefusedAndEndlessInputIsCut) {
+    TempFolder folder;
+    ASSERT_EQ(::mkfifo(folder.file("pipe").c_str(), 0600), 0);
+    const struct {
+        const char* command;
+        const char* input;
+        const char* message; // the start of standard error; nothing for row
+    } cases[] = {
+        {"row pipe", "/dev/null", ""},
+        {"inspect pipe", "/dev/null", "error: not a regular file"},
+        {"json pipe", "/dev/null", "error: not a regular file"},
+        {"json /dev/zero", "/dev/null", "error: not a regular file"},
+        {"json", "/dev/zero", "error: standard input is longer than 16 MiB"},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = runCli(folder, c.command, c.input);
+        EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << c.command << ": " << run.err;
+        if (*c.message == '\0') {
+            EXPECT_EQ(run.status, 0) << c.command;
+            EXPECT_EQ(run.out, "Unreadable\n") << c.command;
+        } else {
+            EXPECT_EQ(run.status, 1) << c.command;
+        }
     }
 }
 
