@@ -73,8 +73,9 @@ bool isWebAddress(const std::string& address) {
 
 } // namespace
 
-void launchReplay(Platform& platform, const std::string& path) {
-    platform.openFile(path);
+void launchReplay(const std::string& path, const ActionContext& context) {
+    if (!context.platform.openFile(path))
+        warn(context, uiText(context.texts.text(Text::ReplayNotOpened)) + uiPath(path));
 }
 
 void deleteSelected(CatalogueList& list) {
@@ -166,10 +167,14 @@ void uploadReplayFile(const std::string& path, const ActionContext& context) {
     case UploadFailure::None:
         break;
     case UploadFailure::CannotReadReplay:
+    case UploadFailure::ReplayTooLarge:
         warn(context, uiText(context.texts.text(Text::ReplayUnreadable)) + uiPath(path));
         return;
     case UploadFailure::CannotConnect:
         warn(context, uiText(context.texts.text(Text::ServiceUnreachable)) + uiPath(path));
+        return;
+    case UploadFailure::NoReply:
+        warn(context, uiText(context.texts.text(Text::UploadReplyUnreadable)) + uiPath(path));
         return;
     }
     const UploadReply reply = readUploadReply(result.reply);
@@ -182,5 +187,9 @@ void uploadReplayFile(const std::string& path, const ActionContext& context) {
             context.platform.openUrl(reply.detailCard);
     } else if (reply.status == "error") {
         warn(context, uiPath(path) + uiText(context.texts.text(Text::UploadFailed)));
+    } else {
+        // No status the program knows (a server's error page, a cut reply):
+        // the user cannot tell whether the replay arrived.
+        warn(context, uiText(context.texts.text(Text::UploadReplyUnreadable)) + uiPath(path));
     }
 }

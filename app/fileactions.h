@@ -20,8 +20,9 @@ struct ActionContext {
     std::string* exportFolder = nullptr;
 };
 
-// Hands the replay to the desktop's handler; the result is not waited for.
-void launchReplay(Platform& platform, const std::string& path);
+// Hands the replay to the desktop's handler without waiting for it; tells
+// when the desktop could not hand it to any program.
+void launchReplay(const std::string& path, const ActionContext& context);
 
 // Deletes the files of the selected rows and removes their rows. A file that
 // is still there after the attempt keeps its row, so the list never shows a

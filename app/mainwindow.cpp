@@ -426,6 +426,12 @@ void MainWindow::refresh() {
     updateStatusBar();
 }
 
+void MainWindow::warnSettingsNotSaved() {
+    // A read-only Settings.ini is left as it is; the user chose that.
+    m_platform.showMessage(this, Platform::Icon::Warning, uiText(m_texts.text(Text::Attention)),
+                           uiText(m_texts.text(Text::SettingsNotSaved)) + uiPath(kSettingsFile));
+}
+
 void MainWindow::updateStatusBar() {
     m_replaysCount->setText(uiText(m_texts.text(Text::ReplaysCount) +
                                    std::to_string(m_replaysTab.list->folderRowCount())));
@@ -460,13 +466,16 @@ void MainWindow::chooseFolder(CatalogueKind which) {
         warn(Text::FoldersConflict);
         return;
     }
+    bool saved = false;
     if (replays) {
         m_folders.replays = chosen;
-        writeReplaysFolder(kSettingsFile, chosen);
+        saved = writeReplaysFolder(kSettingsFile, chosen);
     } else {
         m_folders.favourites = chosen;
-        writeFavouritesFolder(kSettingsFile, chosen);
+        saved = writeFavouritesFolder(kSettingsFile, chosen);
     }
+    if (!saved)
+        warnSettingsNotSaved();
     showFolder(which);
     watchFolder(which);
     rescan(which);
@@ -492,14 +501,16 @@ bool MainWindow::openCard(CatalogueKind which, int row) {
 }
 
 void MainWindow::onCardClosed(const std::string& vehicleCode, const std::string& priceText) {
-    if (!vehicleCode.empty() && leadingInteger(priceText) != 0)
-        writeShellPrice(kSettingsFile, vehicleCode, priceText);
+    const bool unsaved = !vehicleCode.empty() && leadingInteger(priceText) != 0 &&
+                         !writeShellPrice(kSettingsFile, vehicleCode, priceText);
     setEnabled(true);
     m_cardKeyArmed = true;
     activateWindow();
     // Disabling the window moved the focus on to the folder field; F3 is to
     // work again at once, in the list the card came from.
     list(m_cardFrom).view()->setFocus(Qt::OtherFocusReason);
+    if (unsaved)
+        warnSettingsNotSaved();
 }
 
 void MainWindow::onCardButton(CatalogueKind which) {
@@ -529,7 +540,7 @@ void MainWindow::onExport(CatalogueKind which) {
 void MainWindow::onRowActivated(CatalogueKind which) {
     const int row = list(which).currentRow();
     if (row >= 0)
-        launchReplay(m_platform, list(which).row(row).record.columns[ColFilePath]);
+        launchReplay(list(which).row(row).record.columns[ColFilePath], actionContext());
 }
 
 void MainWindow::onContextMenu(CatalogueKind which, const QPoint& globalPos) {

@@ -64,6 +64,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Settings.ini refused a change the user made (read-only or not writable).
+    void warnSettingsNotSaved();
+
     struct Tab {
         QWidget* page = nullptr;
         CatalogueList* list = nullptr;

@@ -11,7 +11,8 @@ constexpr char kMissingText[] = "n/a";
 } // namespace
 
 const std::string& LanguageTable::text(Text id) const {
-    // Numbers outside 1 to 120 come from no language file; they read like a missing text.
+    // Numbers outside 1 to kLanguageTextCount come from no language file; they read like a missing
+    // text.
     static const std::string missing = kMissingText;
     const int n = textNumber(id);
     if (n < 1 || n > kLanguageTextCount)

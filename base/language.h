@@ -9,7 +9,7 @@
 
 struct KeyFileCache;
 
-constexpr int kLanguageTextCount = 121;
+constexpr int kLanguageTextCount = 124;
 
 // The texts of the language file in force, by number; index 0 is not used.
 struct LanguageTable {
@@ -21,7 +21,7 @@ struct LanguageTable {
 // card show it: text 17 + column, and text 87 for the battle type column.
 const std::string& columnTitle(const LanguageTable& texts, int column);
 
-// Reads group "text", keys txt1 to txt120, "n/a" for each one missing.
+// Reads group "text", keys txt1 up to kLanguageTextCount, "n/a" for each one missing.
 LanguageTable loadLanguageTable(const std::string& path);
 
 // Display name of a code in one of the name groups (mapnames, gameplayIDs,

@@ -81,6 +81,9 @@ enum class Text : int {
     ExportFailed = 119,
     ServiceUnreachable = 120,
     WatchLimit = 121,
+    SettingsNotSaved = 122,
+    ReplayNotOpened = 123,
+    UploadReplyUnreadable = 124,
 };
 
 constexpr int textNumber(Text id) {

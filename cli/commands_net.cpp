@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -59,8 +60,20 @@ int cmdUpload(const std::vector<std::string>& args) {
         printError(cp1251ToUtf8(texts.text(Text::ReplayUnreadable)) + path);
         return 1;
     }
-    if (result.failure != UploadFailure::None) {
+    if (result.failure == UploadFailure::ReplayTooLarge) {
+        printError(cp1251ToUtf8(texts.text(Text::ReplayUnreadable)) + path + " (larger than " +
+                   std::to_string(kUploadMaxReplayBytes >> 20) + " MiB)");
+        return 1;
+    }
+    if (result.failure == UploadFailure::CannotConnect) {
         printError(cp1251ToUtf8(texts.text(Text::ServiceUnreachable)) + path);
+        return 1;
+    }
+    if (result.failure == UploadFailure::NoReply) {
+        const std::string reason =
+            result.error != 0 ? std::strerror(result.error) : "closed or timed out without a reply";
+        printError(cp1251ToUtf8(texts.text(Text::UploadReplyUnreadable)) + path + " (" + reason +
+                   ")");
         return 1;
     }
     printLine(result.reply);
@@ -71,6 +84,8 @@ int cmdUpload(const std::vector<std::string>& args) {
     }
     if (reply.status == "error")
         printError(path + cp1251ToUtf8(texts.text(Text::UploadFailed)));
+    else
+        printError(cp1251ToUtf8(texts.text(Text::UploadReplyUnreadable)) + path);
     // Any other reply leaves the upload's fate unknown: not a success.
     return 1;
 }

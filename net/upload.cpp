@@ -112,8 +112,9 @@ Socket connectTo(const std::string& hostText, Clock::time_point deadline) {
     return Socket();
 }
 
-// Sends all of `data`; a partial send is completed while time is left.
-bool sendAll(int fd, std::string_view data, Clock::time_point deadline) {
+// Sends all of `data`; a partial send is completed while time is left. A
+// failure leaves its errno in `error` (ETIMEDOUT for the time limit).
+bool sendAll(int fd, std::string_view data, Clock::time_point deadline, int& error) {
     while (!data.empty()) {
         const ssize_t sent = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
         if (sent > 0) {
@@ -125,6 +126,7 @@ bool sendAll(int fd, std::string_view data, Clock::time_point deadline) {
         if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) &&
             waitFor(fd, POLLOUT, millisecondsUntil(deadline)))
             continue;
+        error = sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK ? errno : ETIMEDOUT;
         return false;
     }
     return true;
@@ -133,7 +135,8 @@ bool sendAll(int fd, std::string_view data, Clock::time_point deadline) {
 // Reads until 800 bytes, the end of the connection, the time limit, or a
 // "{" ... "}" followed by a quiet spell: a reply's JSON body often arrives in
 // a later segment than its headers.
-std::string receiveReply(int fd, Clock::time_point deadline, std::chrono::milliseconds quiet) {
+std::string receiveReply(int fd, Clock::time_point deadline, std::chrono::milliseconds quiet,
+                         int& error) {
     std::string received;
     char buffer[kUploadReplyLimit];
     while (received.size() < static_cast<size_t>(kUploadReplyLimit)) {
@@ -145,8 +148,12 @@ std::string receiveReply(int fd, Clock::time_point deadline, std::chrono::millis
         const ssize_t got = ::recv(fd, buffer, kUploadReplyLimit - received.size(), 0);
         if (got > 0)
             received.append(buffer, static_cast<size_t>(got));
-        else if (got == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))
+        else if (got == 0)
             break;
+        else if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+            error = errno;
+            break;
+        }
     }
     return received;
 }
@@ -286,8 +293,10 @@ UploadResult uploadReplay(const std::string& host, const std::string& accountNam
     // The replay is read before anything is connected: nothing is sent for a
     // file that cannot be read.
     std::string replay;
-    if (readWholeFile(replayPath, replay) != FileReadResult::Ok) {
-        result.failure = UploadFailure::CannotReadReplay;
+    const FileReadResult read = readWholeFile(replayPath, replay, kUploadMaxReplayBytes);
+    if (read != FileReadResult::Ok) {
+        result.failure = read == FileReadResult::TooLarge ? UploadFailure::ReplayTooLarge
+                                                          : UploadFailure::CannotReadReplay;
         return result;
     }
     const std::string body =
@@ -303,10 +312,18 @@ UploadResult uploadReplay(const std::string& host, const std::string& accountNam
     }
     // Three sends, as the service has always received them; after a failed
     // one the reply may still say why.
-    if (sendAll(socket.fd(), head + body, deadline) && sendAll(socket.fd(), replay, deadline))
-        sendAll(socket.fd(), uploadClosingText(), deadline);
-    const std::string received = receiveReply(socket.fd(), deadline, limits.quiet);
+    int sendError = 0;
+    if (sendAll(socket.fd(), head + body, deadline, sendError) &&
+        sendAll(socket.fd(), replay, deadline, sendError))
+        sendAll(socket.fd(), uploadClosingText(), deadline, sendError);
+    int receiveError = 0;
+    const std::string received = receiveReply(socket.fd(), deadline, limits.quiet, receiveError);
     socket.reset();
+    if (received.empty()) {
+        result.failure = UploadFailure::NoReply;
+        result.error = sendError != 0 ? sendError : receiveError;
+        return result;
+    }
     result.reply = trimUploadReply(received);
     return result;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,6 +16,8 @@ inline constexpr char kUploadBoundary[] = "-------------------------------2pu2y3
 inline constexpr char kUploadApiId[] = "QXA";
 inline constexpr char kUploadBattleLifetime[] = "66";
 inline constexpr int kUploadReplyLimit = 800;
+// Replays are a few megabytes; anything far larger is no replay.
+inline constexpr size_t kUploadMaxReplayBytes = size_t{64} << 20;
 
 struct UploadLimits {
     std::chrono::milliseconds connect{10000};
@@ -24,13 +27,16 @@ struct UploadLimits {
 
 enum class UploadFailure {
     None,
-    CannotReadReplay,
+    CannotReadReplay, // missing, unreadable, or no regular file
+    ReplayTooLarge,   // over kUploadMaxReplayBytes
     CannotConnect,
+    NoReply, // connected, but not one byte came back (reset, closed, time limit)
 };
 
 struct UploadResult {
     std::string reply; // the trimmed reply text; empty on failure
     UploadFailure failure = UploadFailure::None;
+    int error = 0; // with NoReply: the errno that ended the exchange, 0 when closed or timed out
 };
 
 // Sends the replay under the account and returns the service's reply text.

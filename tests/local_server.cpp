@@ -88,6 +88,10 @@ void LocalServer::serve() {
                ::recv(client, buffer, sizeof buffer, 0) > 0) {
         }
     }
+    if (m_options.reset) {
+        const linger abort{1, 0};
+        ::setsockopt(client, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    }
     ::close(client);
 }
 

@@ -20,6 +20,7 @@ public:
         std::function<bool(std::string_view)> requestComplete;
         std::vector<Segment> reply;
         bool holdOpen = false;
+        bool reset = false; // ends the connection with a reset instead of a close
     };
 
     explicit LocalServer(Options options);

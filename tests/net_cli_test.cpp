@@ -1,7 +1,10 @@
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include "tests/local_server.h"
@@ -22,11 +25,12 @@ std::string readText(const std::string& path) {
     return text.str();
 }
 
-// Runs vovudar-cli with `folder` as its working folder.
+// Runs vovudar-cli with `folder` as its working folder; a run that would hang
+// ends after ten seconds (status 124).
 CliRun runCli(const TempFolder& folder, const std::string& arguments) {
-    const std::string command = "cd '" + folder.path() + "' && '" VV_CLI_PATH "' " + arguments +
-                                " >'" + folder.file("out.txt") + "' 2>'" + folder.file("err.txt") +
-                                "'";
+    const std::string command = "cd '" + folder.path() + "' && timeout 10 '" VV_CLI_PATH "' " +
+                                arguments + " >'" + folder.file("out.txt") + "' 2>'" +
+                                folder.file("err.txt") + "'";
     CliRun run;
     const int raw = std::system(command.c_str());
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -40,7 +44,8 @@ void writeSetup(const TempFolder& folder, const std::string& host, const std::st
                "[filepath]\nLang=eng.lng\n[accaunts]\nRVlog=a\nRVpass=" + password +
                    "\n[online]\nUploadHost=" + host + "\nVersionHost=" + host + "\n");
     writeBytes(folder.file("eng.lng"), "[text]\ntxt89=No connection\ntxt115=Enter your login\n"
-                                       "txt117= was refused\ntxt120=Cannot reach the service: \n");
+                                       "txt117= was refused\ntxt120=Cannot reach the service: \n"
+                                       "txt71=Cannot read \ntxt124=Answer unreadable: \n");
     writeBytes(folder.file("r.krvreplay"), "replay bytes");
 }
 
@@ -90,6 +95,35 @@ TEST(NetCli, UploadPrintsTheReplyAndTheCard) {
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("Cannot reach the service:"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("r.krvreplay"), std::string::npos) << run.err;
+}
+
+TEST(NetCli, UploadSaysWhyItFailed) {
+    TempFolder folder;
+    const struct {
+        std::vector<LocalServer::Segment> reply;
+        bool reset;
+        const char* message;
+    } answers[] = {
+        {{}, true, "Answer unreadable:r.krvreplay (Connection reset by peer)"},
+        {{{"HTTP/1.1 500 Internal Server Error\r\n\r\nInternal error"}},
+         false,
+         "Answer unreadable:r.krvreplay"},
+    };
+    for (const auto& c : answers) {
+        LocalServer server({requestSent, c.reply, false, c.reset});
+        writeSetup(folder, server.hostText(), "secret");
+        const CliRun run = runCli(folder, "upload r.krvreplay");
+        EXPECT_EQ(run.status, 1) << c.message;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+    // Files that are no replay are refused before anything is connected.
+    ASSERT_EQ(::mkfifo(folder.file("pipe").c_str(), 0600), 0);
+    writeSetup(folder, "127.0.0.1:" + std::to_string(unusedPort()), "secret");
+    for (const char* file : {"pipe", "/dev/zero"}) {
+        const CliRun run = runCli(folder, std::string("upload ") + file);
+        EXPECT_EQ(run.status, 1) << file;
+        EXPECT_NE(run.err.find(std::string("Cannot read") + file), std::string::npos) << run.err;
+    }
 }
 
 TEST(NetCli, CheckVersionReportsStateAndMessage) {

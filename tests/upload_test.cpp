@@ -131,7 +131,6 @@ TEST(Upload, ReadsTheReplyAsItArrives) {
          {{headers + card + std::string(2000, 'z')}},
          true,
          plainCard + "z"},
-        {"no reply at all", {}, false, ""},
     };
     TempFolder folder;
     writeBytes(folder.file("r.krvreplay"), replayBytes(100));
@@ -172,9 +171,20 @@ TEST(Upload, FailuresAreReportedAndTimeLimited) {
     const auto elapsed = Clock::now() - start;
     EXPECT_GE(elapsed, 250ms);
     EXPECT_LT(elapsed, 2s);
-    EXPECT_EQ(result.failure, UploadFailure::None);
+    EXPECT_EQ(result.failure, UploadFailure::NoReply);
+    EXPECT_EQ(result.error, 0);
     EXPECT_EQ(result.reply, "");
     EXPECT_TRUE(uploadRequestSent(silent.request()));
+
+    // Connected, but the service closes or resets without a word.
+    LocalServer closing({uploadRequestSent, {}, false});
+    result = uploadReplay(closing.hostText(), "a", "p", path);
+    EXPECT_EQ(result.failure, UploadFailure::NoReply);
+    EXPECT_EQ(result.error, 0);
+    LocalServer resetting({uploadRequestSent, {}, false, true});
+    result = uploadReplay(resetting.hostText(), "a", "p", path);
+    EXPECT_EQ(result.failure, UploadFailure::NoReply);
+    EXPECT_EQ(result.error, ECONNRESET);
 }
 
 TEST(Upload, TrimsTheReplyText) {

@@ -27,7 +27,8 @@ public:
     std::deque<std::optional<std::string>> nextFolders;
     std::deque<std::optional<std::string>> nextSaveFiles;
     std::deque<bool> nextAnswers;
-    QString nextMenuChoice; // text of the item to pick, in any submenu
+    QString nextMenuChoice;   // text of the item to pick, in any submenu
+    bool openSucceeds = true; // what openFile answers: a handler took the file
     // Runs while a message box would be open, as the event loop does then.
     std::function<void()> whileMessageShown;
 
@@ -80,7 +81,7 @@ public:
     }
     bool openFile(const std::string& path) override {
         openedFiles.push_back(path);
-        return true;
+        return openSucceeds;
     }
     bool openUrl(const std::string& url) override {
         openedUrls.push_back(url);

@@ -50,6 +50,7 @@ private slots:
     void damagedColumnOrderIsIgnored();
     void chooseFolder_data();
     void chooseFolder();
+    void readOnlySettingsAreLeftAloneAndReported();
     void refreshPicksUpNewReplays();
     void deleteRemovesSelectedRowsAndFiles();
     void filteredListCountsAndForgetsDeletedRows();
@@ -383,6 +384,25 @@ void MainWindowTest::chooseFolder() {
                 .endsWith(QString::number(expectedRows)));
 }
 
+void MainWindowTest::readOnlySettingsAreLeftAloneAndReported() {
+    prepare(2, 1);
+    QVERIFY(writeDemoFolder(m_folder.work + "other/", 3, 4).ok);
+    QVERIFY(QFile::setPermissions(QString::fromLatin1(kSettingsFile), QFile::ReadOwner));
+    const std::string settingsBefore = readFile(kSettingsFile);
+    auto window = start();
+    m_platform.nextFolders.push_back(m_folder.work + "other/");
+    window->findChild<QToolButton*>(QStringLiteral("chooseReplaysFolderButton"))->click();
+
+    // The folder is used for this run; the file the user locked stays as it was.
+    QCOMPARE(window->list(kReplays).rowCount(), 3);
+    QCOMPARE(m_platform.messages.size(), size_t(1));
+    QCOMPARE(m_platform.messages[0].text,
+             english(Text::SettingsNotSaved) + QString::fromLatin1(kSettingsFile));
+    window->close();
+    QCOMPARE(readFile(kSettingsFile), settingsBefore);
+    QCOMPARE(m_platform.messages.size(), size_t(1));
+}
+
 void MainWindowTest::refreshPicksUpNewReplays() {
     prepare(4, 2);
     auto window = start();
@@ -668,6 +688,15 @@ void MainWindowTest::doubleClickLaunches() {
     list.selectRows({1});
     emit list.rowActivated(1);
     QCOMPARE(m_platform.openedFiles, std::vector<std::string>{paths(list)[1]});
+    QVERIFY(m_platform.messages.empty());
+
+    // No program took the replay: the user is told, not left waiting.
+    m_platform.openSucceeds = false;
+    emit list.rowActivated(1);
+    QCOMPARE(m_platform.messages.size(), size_t(1));
+    QCOMPARE(m_platform.messages[0].title, english(Text::Attention));
+    QCOMPARE(m_platform.messages[0].text,
+             english(Text::ReplayNotOpened) + QString::fromStdString(paths(list)[1]));
 }
 
 void MainWindowTest::rightClickMenu() {
@@ -701,7 +730,10 @@ void MainWindowTest::upload_data() {
         << 116 << "";
     QTest::newRow("error") << "pw" << QByteArray("{\"status\":\"error\"}") << true << 117 << "";
     QTest::newRow("unknown status")
-        << "pw" << QByteArray("{\"status\":\"busy\"}") << true << 0 << "";
+        << "pw" << QByteArray("{\"status\":\"busy\"}") << true << 123 << "";
+    QTest::newRow("a server's error page")
+        << "pw" << QByteArray("HTTP/1.1 500 Internal Server Error\r\n\r\nInternal error") << true
+        << 123 << "";
     QTest::newRow("service unreachable") << "pw" << QByteArray() << true << 120 << "";
 }
 
@@ -741,6 +773,10 @@ void MainWindowTest::upload() {
             break;
         case 120:
             QCOMPARE(shown.text, english(Text::ServiceUnreachable) + path);
+            break;
+        case 123:
+            QCOMPARE(shown.title, english(Text::Attention));
+            QCOMPARE(shown.text, english(Text::UploadReplyUnreadable) + path);
             break;
         default:
             QCOMPARE(shown.title, english(Text::Attention));
