@@ -19,8 +19,19 @@ struct EasyFree {
     void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
 };
 
+struct Body {
+    std::string bytes;
+    size_t maxBytes;
+    bool tooLong = false;
+};
+
 size_t appendBody(char* data, size_t size, size_t count, void* userData) {
-    static_cast<std::string*>(userData)->append(data, size * count);
+    Body& body = *static_cast<Body*>(userData);
+    if (size * count > body.maxBytes - body.bytes.size()) {
+        body.tooLong = true;
+        return 0; // ends the transfer
+    }
+    body.bytes.append(data, size * count);
     return size * count;
 }
 
@@ -38,13 +49,14 @@ std::string cutPiecesAtZero(std::string_view body) {
     return result;
 }
 
-std::string httpGet(const std::string& url, int accessType, const HttpLimits& limits) {
+std::string httpGet(const std::string& url, int accessType, const HttpLimits& limits,
+                    bool* tooLong) {
     initCurlOnce();
     std::unique_ptr<CURL, EasyFree> easy(curl_easy_init());
     if (!easy)
         return {};
     CURL* handle = easy.get();
-    std::string body;
+    Body body{{}, limits.maxBytes};
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_USERAGENT, kHttpUserAgent);
@@ -62,5 +74,9 @@ std::string httpGet(const std::string& url, int accessType, const HttpLimits& li
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
     // Any status gives its body; a failure part way keeps what had arrived.
     curl_easy_perform(handle);
-    return cutPiecesAtZero(body);
+    if (tooLong)
+        *tooLong = body.tooLong;
+    if (body.tooLong)
+        return {};
+    return cutPiecesAtZero(body.bytes);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -16,13 +18,17 @@ inline constexpr int kHttpAccessDirect = 1;
 struct HttpLimits {
     std::chrono::milliseconds connect{10000};
     std::chrono::milliseconds total{30000};
+    size_t maxBytes = SIZE_MAX; // a longer body is not read to its end
 };
 
 // The body of `url`, whatever the status (an error page's body too); the
 // empty text when nothing could be read. Bytes are taken in pieces of 128,
 // each cut at its first 0 byte. A download that stops part way (time limit,
-// broken connection) returns what had arrived. Safe to call from any thread.
-std::string httpGet(const std::string& url, int accessType, const HttpLimits& limits = {});
+// broken connection) returns what had arrived. A body longer than
+// `limits.maxBytes` stops the download: the empty text, with `tooLong` set.
+// Safe to call from any thread.
+std::string httpGet(const std::string& url, int accessType, const HttpLimits& limits = {},
+                    bool* tooLong = nullptr);
 
 // The piece cutting of httpGet over a whole body: the body is split into
 // pieces of 128 bytes and each piece is kept up to its first 0 byte.

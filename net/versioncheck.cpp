@@ -1,5 +1,7 @@
 #include "net/versioncheck.h"
 
+#include <algorithm>
+
 #include "base/language.h"
 #include "replay/json.h"
 
@@ -36,7 +38,17 @@ VersionCheck readVersionDocument(std::string_view text) {
 }
 
 VersionCheck checkForNewVersion(const std::string& host, const HttpLimits& limits) {
-    return readVersionDocument(httpGet(versionDocumentUrl(host), kHttpAccessDirect, limits));
+    HttpLimits bounded = limits;
+    bounded.maxBytes = std::min(limits.maxBytes, kVersionDocumentLimit);
+    bool tooLong = false;
+    const std::string text =
+        httpGet(versionDocumentUrl(host), kHttpAccessDirect, bounded, &tooLong);
+    if (tooLong) {
+        VersionCheck check;
+        check.state = VersionState::Invalid;
+        return check;
+    }
+    return readVersionDocument(text);
 }
 
 std::string expandLineBreaks(std::string_view text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,6 +11,8 @@
 struct LanguageTable;
 
 inline constexpr char kVersionDocumentPath[] = "/version.txt";
+// The version document is a few hundred bytes; a longer answer is not one.
+inline constexpr size_t kVersionDocumentLimit = size_t{64} << 10;
 
 enum class VersionState {
     Newer,       // "lastversion" is above kProgramVersionNumber
@@ -35,8 +38,9 @@ std::string versionDocumentUrl(std::string_view host);
 // Decides from a downloaded text: empty gives Unreachable, not JSON Invalid.
 VersionCheck readVersionDocument(std::string_view text);
 
-// Downloads and decides. Blocks for the download; run it on a worker thread
-// when the caller must stay responsive.
+// Downloads and decides; an answer over kVersionDocumentLimit is Invalid and
+// not read further. Blocks for the download; run it on a worker thread when
+// the caller must stay responsive.
 VersionCheck checkForNewVersion(const std::string& host, const HttpLimits& limits = {});
 
 // The About window's message: text 89 when the download was empty, the member

@@ -95,6 +95,18 @@ TEST(VersionCheck, DownloadsFromTheVersionHost) {
         LocalServer server({headersArrived, {{httpReply("404 Not Found", "<html>gone</html>")}}});
         EXPECT_EQ(checkForNewVersion(server.hostText()).state, VersionState::Invalid);
     }
+    {
+        // Over the limit: not a version document, however it goes on. The
+        // server holds the connection open, as an endless answer would.
+        const std::string huge =
+            R"({"lastversion":11,"msj":")" + std::string(kVersionDocumentLimit, 'm') + R"("})";
+        LocalServer server({headersArrived, {{httpReply("200 OK", huge)}}, true});
+        EXPECT_EQ(checkForNewVersion(server.hostText()).state, VersionState::Invalid);
+        const std::string fits = R"({"lastversion":11,"msj":")" +
+                                 std::string(kVersionDocumentLimit - 100, 'm') + R"("})";
+        LocalServer fitting({headersArrived, {{httpReply("200 OK", fits)}}});
+        EXPECT_EQ(checkForNewVersion(fitting.hostText()).state, VersionState::Newer);
+    }
     const VersionCheck none = checkForNewVersion("127.0.0.1:" + std::to_string(unusedPort()));
     EXPECT_EQ(none.state, VersionState::Unreachable);
     EXPECT_EQ(aboutMessage(none, "eng.lng", texts), "No connection");
