@@ -1,9 +1,60 @@
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
 #include "replay/json.h"
 #include "replay/replayfile.h"
+
+// Heap bytes in use and their peak, for the memory figures below. Every block
+// carries its size in front of it.
+namespace heap {
+std::atomic<size_t> inUse{0};
+std::atomic<size_t> peak{0};
+constexpr size_t kHeader = alignof(std::max_align_t);
+
+void* take(size_t size) {
+    auto* block = static_cast<char*>(std::malloc(size + kHeader));
+    if (!block)
+        throw std::bad_alloc();
+    *reinterpret_cast<size_t*>(block) = size;
+    const size_t now = inUse += size;
+    size_t seen = peak.load();
+    while (now > seen && !peak.compare_exchange_weak(seen, now)) {
+    }
+    return block + kHeader;
+}
+
+void give(void* pointer) {
+    if (!pointer)
+        return;
+    char* block = static_cast<char*>(pointer) - kHeader;
+    inUse -= *reinterpret_cast<size_t*>(block);
+    std::free(block);
+}
+} // namespace heap
+
+void* operator new(size_t size) {
+    return heap::take(size);
+}
+void* operator new[](size_t size) {
+    return heap::take(size);
+}
+void operator delete(void* pointer) noexcept {
+    heap::give(pointer);
+}
+void operator delete[](void* pointer) noexcept {
+    heap::give(pointer);
+}
+void operator delete(void* pointer, size_t) noexcept {
+    heap::give(pointer);
+}
+void operator delete[](void* pointer, size_t) noexcept {
+    heap::give(pointer);
+}
 
 namespace {
 
@@ -122,8 +173,46 @@ void BM_ReplayBlocksFromText(benchmark::State& state) {
                             static_cast<int64_t>(text.size()));
 }
 
+// The heap a parse takes at its peak, per byte of text: a results block as
+// replays carry it, and the largest block a replay may hold (16 MiB) made of
+// one array of 8 million one-digit numbers, the worst case per text byte.
+void parseMemory(benchmark::State& state, const std::string& text) {
+    size_t peak = 0;
+    bool parsed = false;
+    for (auto _ : state) {
+        const size_t before = heap::inUse.load();
+        heap::peak = before;
+        {
+            JsonDocument root = parseJson(text);
+            parsed = root != nullptr;
+            benchmark::DoNotOptimize(root.get());
+        }
+        peak = std::max(peak, heap::peak.load() - before);
+    }
+    state.counters["text_MB"] = static_cast<double>(text.size()) / 1e6;
+    state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
+    state.counters["peak_per_text_byte"] =
+        static_cast<double>(peak) / static_cast<double>(text.size());
+    state.counters["parsed"] = parsed ? 1 : 0;
+}
+
+void BM_ParseMemoryResults(benchmark::State& state) {
+    parseMemory(state, resultsBlock());
+}
+
+void BM_ParseMemoryNumberArray(benchmark::State& state) {
+    std::string text = "[";
+    text.reserve(size_t{16} << 20);
+    while (text.size() + 2 < (size_t{16} << 20))
+        text += "0,";
+    text += "0]";
+    parseMemory(state, text);
+}
+
 } // namespace
 
+BENCHMARK(BM_ParseMemoryResults);
+BENCHMARK(BM_ParseMemoryNumberArray)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseSummary);
 BENCHMARK(BM_ParseResults);
 BENCHMARK(BM_ReplayBlocksFromText);

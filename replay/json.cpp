@@ -27,6 +27,7 @@ struct JsonArena {
     char* next = nullptr;
     size_t left = 0;
     size_t nextBlockSize = 0;
+    size_t used = 0; // bytes handed out, the copy of the text included
 };
 
 namespace {
@@ -47,6 +48,14 @@ constexpr size_t kMaxBlockSize = size_t{1} << 20;
 // Node bytes per text byte a replay block needs, with some room: a member of
 // a dozen bytes of text takes one member node of about 90 bytes.
 constexpr size_t kNodeBytesPerTextByte = 4;
+// What one parse may take, text copy included: a small multiple of its text,
+// and never less than the floor, which holds close to a million nodes, far
+// more than any replay's blocks. A text of tiny values ("[0,0,0,...]") would
+// otherwise take about 38 bytes per text byte.
+constexpr size_t kBudgetPerTextByte = 11;
+constexpr size_t kBudgetFloor = size_t{64} << 20;
+// What a member in an object's look-up index costs besides its node.
+constexpr size_t kIndexEntryBytes = 64;
 
 size_t roundUp(size_t size) {
     return (size + kAlign - 1) / kAlign * kAlign;
@@ -97,6 +106,7 @@ void* allocate(JsonArena& arena, size_t size) {
     void* slot = arena.next;
     arena.next += size;
     arena.left -= size;
+    arena.used += size;
     return slot;
 }
 
@@ -349,6 +359,13 @@ struct Parser {
     int depth = 0;
     // The items of the arrays being read, innermost last.
     std::vector<JsonValue*> items;
+    size_t budget = 0;     // see kBudgetPerTextByte
+    size_t indexBytes = 0; // held by the look-up indexes of large objects
+
+    // Checked once per value read: a document that needs more fails.
+    bool overBudget() const {
+        return arena->used + items.capacity() * sizeof(JsonValue*) + indexBytes > budget;
+    }
 
     char* skipWhitespace(char* p) const {
         // Most positions hold no blank or a single space.
@@ -538,8 +555,10 @@ struct Parser {
                 for (JsonMemberNode* n = chain; n; n = n->next)
                     index.nodes.emplace(n->key, n);
             }
+            indexBytes += kIndexedMembers * kIndexEntryBytes;
         } else if (index.count > kIndexedMembers) {
             index.nodes.emplace(node->key, node);
+            indexBytes += kIndexEntryBytes;
         }
         return node->value;
     }
@@ -572,7 +591,7 @@ struct Parser {
                 return nullptr;
             JsonValue& member = findOrAddMember(node, key, hash, index);
             p = value(member, p);
-            if (!p)
+            if (!p || overBudget())
                 return nullptr;
             p = skipWhitespace(p);
             if (p == end)
@@ -618,7 +637,7 @@ struct Parser {
                 *item = JsonValue();
             }
             p = value(*item, p);
-            if (!p)
+            if (!p || overBudget())
                 return nullptr;
             p = skipWhitespace(p);
             if (p == end)
@@ -666,6 +685,7 @@ JsonDocument parseJson(std::string_view text) {
     Parser parser;
     parser.end = copy + text.size();
     parser.arena = arena;
+    parser.budget = std::max(kBudgetFloor, text.size() * kBudgetPerTextByte);
     const char* done =
         copy[0] == '{' ? parser.object(*root, copy + 1) : parser.array(*root, copy + 1);
     if (!done) {

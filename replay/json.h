@@ -96,7 +96,9 @@ private:
 // Objects and arrays nested deeper than this fail the parse.
 constexpr int kJsonMaxDepth = 512;
 
-// Nothing when the text is not a document. The text ends at its first 0 byte.
+// Nothing when the text is not a document, or when its nodes would take more
+// than a small multiple of the text (see json.cpp). The text ends at its
+// first 0 byte.
 JsonDocument parseJson(std::string_view text);
 void freeJson(JsonDocument& root);
 

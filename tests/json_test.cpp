@@ -312,6 +312,36 @@ TEST(JsonObjects, DocumentsOwnTheirTexts) {
     EXPECT_EQ(jsonItem(*replaced, 0).integer, 7);
 }
 
+// Text of `size` bytes: one array of one-digit numbers, or one object of
+// short members, the most nodes a text of that size can hold.
+std::string numberArray(size_t size) {
+    std::string text = "[";
+    while (text.size() + 2 < size)
+        text += "0,";
+    return text + "0]";
+}
+
+std::string shortMembers(size_t size) {
+    std::string text = "{";
+    for (size_t n = 0; text.size() + 16 < size; ++n)
+        text += "\"" + std::to_string(n) + "\":0,";
+    return text + "\"z\":0}";
+}
+
+TEST(JsonDocuments, NodesStayWithinASmallMultipleOfTheText) {
+    // A block of 16 MiB, the most a replay may hold, would take 38 times its
+    // size as nodes; it is refused rather than read.
+    EXPECT_EQ(parseJson(numberArray(size_t{16} << 20)), nullptr);
+    EXPECT_EQ(parseJson(shortMembers(size_t{16} << 20)), nullptr);
+    // Documents of a replay's size read as always, however dense.
+    const JsonDocument array = parseJson(numberArray(size_t{1} << 20));
+    ASSERT_NE(array, nullptr);
+    EXPECT_GT(array->items.size(), size_t{500000});
+    const JsonDocument members = parseJson(shortMembers(size_t{1} << 20));
+    ASSERT_NE(members, nullptr);
+    EXPECT_EQ(jsonMember(*members, "z").type, JsonType::Integer);
+}
+
 TEST(JsonKind, OfUnsetNodes) {
     JsonValue node;
     EXPECT_EQ(jsonKindOf(node), JsonType::Integer);
