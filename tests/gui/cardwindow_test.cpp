@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -43,6 +44,7 @@ private slots:
     void rosterColoursHoverAndLinks();
     void escapeStoresPriceForTheNextScan();
     void resizeScalesTheLowerBoxes();
+    void unstorableVehicleCodeStoresNothing();
 
 private:
     // Writes the known battle into the replays folder, starts the main window
@@ -288,6 +290,7 @@ void CardWindowTest::cardShowsTheBattle() {
                  Qt::AlignHCenter,
              Qt::AlignHCenter);
 
+    QAbstractItemModelTester tester(left, QAbstractItemModelTester::FailureReportingMode::QtTest);
     // A header click sorts by that column; the first one ascending.
     card->rosterView(RosterSide::Left)->horizontalHeader()->sectionClicked(2);
     QCOMPARE(left->data(left->index(0, 2)).toString(), QStringLiteral("Hero"));
@@ -406,6 +409,27 @@ void CardWindowTest::resizeScalesTheLowerBoxes() {
     QCOMPARE(card->findChild<QLineEdit*>(QStringLiteral("dateLineEdit"))->geometry(),
              QRect(635, 85, 144, 15));
     card->close();
+}
+
+void CardWindowTest::unstorableVehicleCodeStoresNothing() {
+    QVERIFY(m_folder.prepare(3, 1));
+    DemoBattle battle = knownBattle();
+    battle.playerVehicleCode = "MR=05"; // a key line would read back as "MR"
+    QVERIFY(writeDemoReplay(m_folder.replays + "odd.krvreplay", battle));
+    auto window = startMainWindow(m_platform);
+    const std::vector<std::string> listed = paths(window->list(kReplays));
+    const auto at = std::find(listed.begin(), listed.end(), m_folder.replays + "odd.krvreplay");
+    QVERIFY(at != listed.end());
+    const std::string before = readFile(kSettingsFile);
+    QVERIFY(window->openCard(kReplays, static_cast<int>(at - listed.begin())));
+    CardWindow* card = window->cardWindow();
+    QCOMPARE(card->vehicleCode(), std::string("MR=05"));
+    card->findChild<QLineEdit*>(QStringLiteral("shellPriceLineEdit"))
+        ->setText(QStringLiteral("350"));
+    card->close();
+    QVERIFY(window->isEnabled());
+    QVERIFY(window->isCardKeyArmed());
+    QCOMPARE(readFile(kSettingsFile), before);
 }
 
 QTEST_MAIN(CardWindowTest)
