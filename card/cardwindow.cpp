@@ -293,7 +293,10 @@ void CardWindow::buildFigures(const BattleDetail& detail, const LanguageTable& t
         m_lower.push_back({group, box.rect});
     }
 
-    QFont bold(QStringLiteral("Microsoft Sans Serif"), 8, QFont::Bold);
+    // The window's own 8-point face in bold: a second family for four labels
+    // would only be substituted by another face than the rest.
+    QFont bold = font();
+    bold.setBold(true);
     for (const FieldLayout& layout : kFieldLayout) {
         auto* label = new QLabel(uiText(labelText(texts, layout.field)), this);
         label->setGeometry(layout.labelX, layout.labelY, layout.labelWidth, kFieldHeight);
