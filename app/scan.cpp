@@ -144,8 +144,10 @@ bool scanNameMatches(std::string_view fileName, std::string_view namePattern,
 
 std::vector<ReplaySummary> scanFolderWith(const std::string& folder, std::string_view namePattern,
                                           std::string_view extensionPattern, const ScanReader& read,
-                                          const ScanProgress& progress) {
+                                          const ScanProgress& progress, size_t expectedRows) {
     Walk walk{namePattern, extensionPattern, read, progress, {}, 0};
+    // A row is a kilobyte: growing the vector would move them all again.
+    walk.rows.reserve(expectedRows);
     walk.run(asFolder(folder));
     return std::move(walk.rows);
 }

@@ -29,10 +29,10 @@ std::vector<ReplaySummary> scanFolder(const std::string& folder, std::string_vie
 // reads the file; the indexed scan (app/scanindex.h) may take it from its index.
 using ScanReader = std::function<ReplaySummary(const std::string& path)>;
 
-// scanFolder with its own reader.
+// scanFolder with its own reader; `expectedRows` reserves room.
 std::vector<ReplaySummary> scanFolderWith(const std::string& folder, std::string_view namePattern,
                                           std::string_view extensionPattern, const ScanReader& read,
-                                          const ScanProgress& progress);
+                                          const ScanProgress& progress, size_t expectedRows = 0);
 
 // Stable sort of rows by one column.
 void sortRows(std::vector<ReplaySummary>& rows, int column, SortType type, bool descending);

@@ -72,7 +72,7 @@ struct Statement {
     ~Statement() { sqlite3_finalize(stmt); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
-    void bindBytes(int at, const std::string& bytes) {
+    void bindBytes(int at, std::string_view bytes) {
         sqlite3_bind_blob(stmt, at, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
     }
     std::string bytes(int column) const {
@@ -283,7 +283,7 @@ std::string encodeReplayFacts(const ReplayFacts& facts, const std::string& path,
     return out;
 }
 
-bool decodeReplayFacts(const std::string& blob, const std::string& path, int64_t size,
+bool decodeReplayFacts(std::string_view blob, const std::string& path, int64_t size,
                        int64_t mtimeNs, ReplayFacts& facts) {
     if (blob.size() < 9)
         return false;
@@ -346,8 +346,30 @@ namespace {
 struct StoredEntry {
     int64_t size = 0;
     int64_t mtimeNs = 0;
-    std::string blob;
+    size_t pathAt = 0; // offsets into StoredEntries::bytes
+    size_t pathSize = 0;
+    size_t blobAt = 0;
+    size_t blobSize = 0;
     bool seen = false;
+};
+
+// The index's entries of one folder tree, their paths and facts in one
+// buffer: 100,000 entries are two allocations, not 200,000.
+struct StoredEntries {
+    std::string bytes;
+    std::vector<StoredEntry> entries;
+    std::unordered_map<std::string_view, size_t> byPath;
+
+    std::string_view path(const StoredEntry& entry) const {
+        return std::string_view(bytes).substr(entry.pathAt, entry.pathSize);
+    }
+    std::string_view blob(const StoredEntry& entry) const {
+        return std::string_view(bytes).substr(entry.blobAt, entry.blobSize);
+    }
+    StoredEntry* find(const std::string& path) {
+        const auto found = byPath.find(path);
+        return found == byPath.end() ? nullptr : &entries[found->second];
+    }
 };
 
 struct NewEntry {
@@ -356,10 +378,16 @@ struct NewEntry {
     std::string blob;
 };
 
+std::string_view columnBytes(sqlite3_stmt* stmt, int column) {
+    const void* data = sqlite3_column_blob(stmt, column);
+    const int size = sqlite3_column_bytes(stmt, column);
+    return data && size > 0 ? std::string_view(static_cast<const char*>(data), size)
+                            : std::string_view();
+}
+
 // Entries whose path lies in the folder's tree. False when the index turned
-// out damaged (it is then started anew and `entries` is empty).
-bool loadFolder(ScanIndex& index, const std::string& folder,
-                std::unordered_map<std::string, StoredEntry>& entries) {
+// out damaged (it is then started anew and `stored` is empty).
+bool loadFolder(ScanIndex& index, const std::string& folder, StoredEntries& stored) {
     if (!index.db || folder.empty() || folder.back() != '/')
         return true;
     // Every path of the tree starts with the folder, "/" included; the byte
@@ -377,28 +405,39 @@ bool loadFolder(ScanIndex& index, const std::string& folder,
     query.bindBytes(2, end);
     int rc;
     while ((rc = sqlite3_step(query.stmt)) == SQLITE_ROW) {
-        StoredEntry& entry = entries[query.bytes(0)];
+        StoredEntry entry;
+        const std::string_view path = columnBytes(query.stmt, 0);
+        const std::string_view blob = columnBytes(query.stmt, 3);
         entry.size = sqlite3_column_int64(query.stmt, 1);
         entry.mtimeNs = sqlite3_column_int64(query.stmt, 2);
-        entry.blob = query.bytes(3);
+        entry.pathAt = stored.bytes.size();
+        entry.pathSize = path.size();
+        stored.bytes.append(path);
+        entry.blobAt = stored.bytes.size();
+        entry.blobSize = blob.size();
+        stored.bytes.append(blob);
+        stored.entries.push_back(entry);
     }
     if (rc != SQLITE_DONE) {
-        entries.clear();
+        stored = StoredEntries();
         if (isDamage(rc)) {
-            sqlite3_reset(query.stmt);
             sqlite3_finalize(query.stmt);
             query.stmt = nullptr;
             discardDamaged(index);
         }
         return false;
     }
+    // The buffer no longer moves: the views can be made.
+    stored.byPath.reserve(stored.entries.size());
+    for (size_t i = 0; i < stored.entries.size(); ++i)
+        stored.byPath.emplace(stored.path(stored.entries[i]), i);
     return true;
 }
 
 // Writes new entries and drops gone ones in one transaction; false when the
 // index could not take them (the rows are right either way).
 bool store(ScanIndex& index, const std::vector<NewEntry>& added,
-           const std::vector<const std::string*>& gone) {
+           const std::vector<std::string_view>& gone) {
     if (!index.db)
         return false;
     if (added.empty() && gone.empty())
@@ -421,7 +460,7 @@ bool store(ScanIndex& index, const std::vector<NewEntry>& added,
             sqlite3_reset(insert.stmt);
         }
         for (size_t i = 0; rc == SQLITE_OK && i < gone.size(); ++i) {
-            remove.bindBytes(1, *gone[i]);
+            remove.bindBytes(1, gone[i]);
             rc = sqlite3_step(remove.stmt) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(index.db);
             sqlite3_reset(remove.stmt);
         }
@@ -448,18 +487,17 @@ std::vector<ReplaySummary> scanCatalogueIndexed(const std::string& folder, ScanI
     counts = ScanIndexStats();
     const std::string root = folder.empty() || folder.back() == '/' ? folder : folder + '/';
 
-    std::unordered_map<std::string, StoredEntry> entries;
-    loadFolder(index, root, entries);
+    StoredEntries stored;
+    loadFolder(index, root, stored);
     std::vector<NewEntry> added;
 
     const ScanReader read = [&](const std::string& path) {
         const FileKey key = fileKey(path);
-        const auto found = entries.find(path);
-        if (found != entries.end() && key.known && found->second.size == key.size &&
-            found->second.mtimeNs == key.mtimeNs) {
+        StoredEntry* found = stored.find(path);
+        if (found && key.known && found->size == key.size && found->mtimeNs == key.mtimeNs) {
             ReplayFacts facts;
-            if (decodeReplayFacts(found->second.blob, path, key.size, key.mtimeNs, facts)) {
-                found->second.seen = true;
+            if (decodeReplayFacts(stored.blob(*found), path, key.size, key.mtimeNs, facts)) {
+                found->seen = true;
                 ++counts.fromIndex;
                 return replaySummaryFromFacts(std::move(facts), context);
             }
@@ -467,19 +505,21 @@ std::vector<ReplaySummary> scanCatalogueIndexed(const std::string& folder, ScanI
         ReplayFacts facts = readReplayFacts(path);
         ++counts.read;
         if (index.db && facts.kind != ReplayKind::Unreadable && settled(key)) {
-            if (found != entries.end())
-                found->second.seen = true; // replaced below
+            if (found)
+                found->seen = true; // replaced below
             added.push_back({path, key, encodeReplayFacts(facts, path, key.size, key.mtimeNs)});
         }
         return replaySummaryFromFacts(std::move(facts), context);
     };
-    std::vector<ReplaySummary> rows = scanFolderWith(root, "*", "krvreplay", read, progress);
+    const size_t known = stored.entries.size();
+    std::vector<ReplaySummary> rows =
+        scanFolderWith(root, "*", "krvreplay", read, progress, known + known / 8);
     sortRows(rows, ColDateTime, SortType::DayFirstDate, true);
 
-    std::vector<const std::string*> gone;
-    for (const auto& [path, entry] : entries) {
+    std::vector<std::string_view> gone;
+    for (const StoredEntry& entry : stored.entries) {
         if (!entry.seen)
-            gone.push_back(&path);
+            gone.push_back(stored.path(entry));
     }
     counts.removed = static_cast<int>(gone.size());
     counts.stored = store(index, added, gone);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/scan.h"
@@ -59,5 +60,5 @@ ReplaySummary readReplayIndexed(const std::string& path, ScanIndex& index, Repla
 // decoding fails on any bytes it did not write. Public for the fuzzer.
 std::string encodeReplayFacts(const ReplayFacts& facts, const std::string& path, int64_t size,
                               int64_t mtimeNs);
-bool decodeReplayFacts(const std::string& blob, const std::string& path, int64_t size,
+bool decodeReplayFacts(std::string_view blob, const std::string& path, int64_t size,
                        int64_t mtimeNs, ReplayFacts& facts);

@@ -14,6 +14,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,14 +84,10 @@ bool prepare() {
     return QDir().mkpath(QString::fromStdString(g_root + "/none/" + kScanIndexFile));
 }
 
-long rssKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    }
-    return 0;
+// Heap bytes in use: what the rows and the window hold, whatever the
+// allocator kept from earlier runs.
+long heapKiB() {
+    return static_cast<long>(mallinfo2().uordblks / 1024);
 }
 
 // Evicts the pages of every file below `folder` (and the index) from the
@@ -135,7 +132,7 @@ void startUp(benchmark::State& state, const char* work, int rows, bool removeInd
         }
         if (dropCache)
             dropPageCache(g_root + "/cold/", folder + "/" + kScanIndexFile);
-        const long before = rssKiB();
+        const long before = heapKiB();
         state.ResumeTiming();
 
         MainWindow window(platform);
@@ -147,7 +144,7 @@ void startUp(benchmark::State& state, const char* work, int rows, bool removeInd
             state.SkipWithError("unexpected row count");
             break;
         }
-        rowsKiB = rssKiB() - before;
+        rowsKiB = heapKiB() - before;
         window.hide();
         state.ResumeTiming();
     }
