@@ -1,8 +1,13 @@
 #include "base/language.h"
 
+#include <algorithm>
 #include <string>
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include "base/keyfile.h"
+#include "base/textutil.h"
 
 namespace {
 
@@ -52,4 +57,24 @@ std::string displayName(KeyFileCache& cache, const std::string& languagePath,
                         std::string_view group, std::string_view code) {
     const KeyFileCache::Entry& language = cachedKeyFileEntry(cache, languagePath);
     return keyFileLookup(language.file, language.index, group, code, code);
+}
+
+std::vector<std::string> languageFileNames(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return names;
+    const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() <= 4)
+            continue;
+        struct stat info;
+        if (foldLatin(std::string_view(name).substr(name.size() - 4)) == ".lng" &&
+            stat((prefix + name).c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            names.push_back(name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
 }

@@ -3,13 +3,14 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/columns.h"
 #include "base/textid.h"
 
 struct KeyFileCache;
 
-constexpr int kLanguageTextCount = 124;
+constexpr int kLanguageTextCount = 125;
 
 // The texts of the language file in force, by number; index 0 is not used.
 struct LanguageTable {
@@ -30,3 +31,7 @@ std::string displayName(const std::string& languagePath, std::string_view group,
                         std::string_view code);
 std::string displayName(KeyFileCache& cache, const std::string& languagePath,
                         std::string_view group, std::string_view code);
+
+// The names of the language files (*.lng, extension in any letter case) among
+// the regular files of `folder`, sorted by their bytes.
+std::vector<std::string> languageFileNames(const std::string& folder);

@@ -128,6 +128,18 @@ bool writeAccount(const std::string& settingsPath, const Account& account) {
     return keyFileClose(file);
 }
 
+bool writeAccountAndLanguage(const std::string& settingsPath, const Account& account,
+                             const std::string& languageFile) {
+    KeyFile file;
+    keyFileOpen(file, settingsPath);
+    keyFileSelectGroup(file, kGroupAccount);
+    keyFileWriteText(file, "RVlog", account.login);
+    keyFileWriteText(file, "RVpass", account.password);
+    keyFileSelectGroup(file, kGroupFilePath);
+    keyFileWriteText(file, "Lang", languageFile);
+    return keyFileClose(file);
+}
+
 std::string readShellPrice(const std::string& settingsPath, std::string_view vehicleKey) {
     KeyFile file;
     keyFileOpen(file, settingsPath);

@@ -54,6 +54,10 @@ struct Account {
 };
 Account readAccount(const std::string& settingsPath);
 bool writeAccount(const std::string& settingsPath, const Account& account);
+// The settings window's Save: the account and filepath/Lang in one batch, so
+// that both are stored or neither is.
+bool writeAccountAndLanguage(const std::string& settingsPath, const Account& account,
+                             const std::string& languageFile);
 
 // Group cenasnaryda: shell price of a vehicle, "0" when none was stored.
 std::string readShellPrice(const std::string& settingsPath, std::string_view vehicleKey);

@@ -84,6 +84,7 @@ enum class Text : int {
     SettingsNotSaved = 122,
     ReplayNotOpened = 123,
     UploadReplyUnreadable = 124,
+    LanguageAtNextStart = 125,
 };
 
 constexpr int textNumber(Text id) {

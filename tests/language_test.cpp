@@ -25,6 +25,18 @@ TEST(LanguageTable, MissingTextsReadAsNotAvailable) {
         EXPECT_EQ(none.text(static_cast<Text>(n)), "n/a") << n;
 }
 
+TEST(LanguageTable, LanguageFilesOfTheFolderSortedByBytes) {
+    TempFolder folder;
+    EXPECT_TRUE(languageFileNames(folder.path()).empty());
+    for (const char* name : {"rus.lng", "ENG.LNG", "\xE9x.lng", "notes.txt", "lng", ".lngx"})
+        writeBytes(folder.file(name), "");
+    ASSERT_EQ(::mkdir(folder.file("dir.lng").c_str(), 0700), 0);
+    const std::vector<std::string> expected = {"ENG.LNG", "rus.lng", "\xE9x.lng"};
+    EXPECT_EQ(languageFileNames(folder.path()), expected);
+    EXPECT_EQ(languageFileNames(folder.path() + "/"), expected);
+    EXPECT_TRUE(languageFileNames(folder.file("missing")).empty());
+}
+
 TEST(LanguageTable, DisplayNamesFallBackToTheCode) {
     TempFolder folder;
     const std::string path = folder.file("rus.lng");

@@ -109,6 +109,22 @@ TEST(Settings, FoldersAreFileSystemBytesWithOrWithoutTheByteOrderMark) {
     }
 }
 
+TEST(Settings, AccountAndLanguageAreStoredTogether) {
+    TempFolder folder;
+    const std::string path = folder.file(kSettingsFile);
+    ASSERT_TRUE(writeAccountAndLanguage(path, {"pilot", "secret"}, "eng.lng"));
+    EXPECT_EQ(readAccount(path).login, "pilot");
+    EXPECT_EQ(readAccount(path).password, "secret");
+    EXPECT_EQ(readLanguageFileName(path), "eng.lng");
+    ASSERT_TRUE(writeAccountAndLanguage(path, {"", ""}, ""));
+    EXPECT_EQ(readLanguageFileName(path), "");
+
+    // A Settings.ini that cannot be replaced (here a folder of that name) is reported.
+    const std::string blocked = folder.file("blocked");
+    ASSERT_EQ(::mkdir(blocked.c_str(), 0700), 0);
+    EXPECT_FALSE(writeAccountAndLanguage(blocked, {"pilot", "secret"}, "eng.lng"));
+}
+
 TEST(Settings, OnlineHostsFromTheFile) {
     TempFolder folder;
     const std::string path = folder.file(kSettingsFile);
