@@ -18,11 +18,13 @@
 #include <QTableView>
 #include <QToolButton>
 
+#include "app/aboutwindow.h"
 #include "app/cataloguelist.h"
 #include "app/fileactions.h"
 #include "app/folderwatcher.h"
 #include "app/progresswindow.h"
 #include "app/scanindex.h"
+#include "app/settingswindow.h"
 #include "base/paths.h"
 #include "base/textutil.h"
 #include "card/cardwindow.h"
@@ -137,6 +139,8 @@ MainWindow::~MainWindow() {
             m_versionThread.detach();
     }
     delete m_card;
+    delete m_settings;
+    delete m_about;
 }
 
 QToolButton* MainWindow::imageButton(QWidget* parent, const QString& name, ImageId image, Text tip,
@@ -182,8 +186,8 @@ void MainWindow::buildWindow() {
                     Text::ChooseFavouritesFolder, QRect(725, 8, 25, 25));
     auto* refreshButton = imageButton(central, QStringLiteral("refreshButton"), ImageRefresh,
                                       Text::RefreshTip, QRect(760, 2, 32, 32));
-    imageButton(central, QStringLiteral("settingsButton"), ImageSettings, Text::SettingsTip,
-                QRect(802, 2, 32, 32));
+    auto* settingsButton = imageButton(central, QStringLiteral("settingsButton"), ImageSettings,
+                                       Text::SettingsTip, QRect(802, 2, 32, 32));
     m_aboutButton = imageButton(central, QStringLiteral("aboutButton"), ImageAbout, Text::AboutTip,
                                 QRect(838, 2, 32, 32));
     showFolder(CatalogueKind::Replays);
@@ -212,8 +216,10 @@ void MainWindow::buildWindow() {
     connect(chooseFavourites, &QToolButton::clicked, this,
             [this] { chooseFolder(CatalogueKind::Favourites); });
     connect(refreshButton, &QToolButton::clicked, this, &MainWindow::refresh);
-    // The settings and About windows come with their own windows; the
-    // buttons are in place with their pictures and tooltips.
+    connect(settingsButton, &QToolButton::clicked, this, &MainWindow::openSettings);
+    m_aboutFetch = new AboutMessageFetch(this);
+    connect(m_aboutFetch, &AboutMessageFetch::finished, this, &MainWindow::onAboutMessage);
+    connect(m_aboutButton, &QToolButton::clicked, this, &MainWindow::openAbout);
 
     // Every button and both folder fields stay in view, and the lists keep
     // a few rows.
@@ -304,6 +310,48 @@ const std::string& MainWindow::folder(CatalogueKind which) const {
 
 CardWindow* MainWindow::cardWindow() const {
     return m_card;
+}
+
+SettingsWindow* MainWindow::settingsWindow() const {
+    return m_settings;
+}
+
+AboutWindow* MainWindow::aboutWindow() const {
+    return m_about;
+}
+
+void MainWindow::openSettings() {
+    if (!m_settings) {
+        m_settings = new SettingsWindow({m_platform, m_texts, m_languageFile, kSettingsFile,
+                                         *m_replaysTab.list, *m_favouritesTab.list});
+    }
+    m_settings->showNormal();
+    m_settings->raise();
+    m_settings->activateWindow();
+}
+
+void MainWindow::openAbout() {
+    if (m_about || m_aboutFetch->isRunning())
+        return;
+    // The window stays painted while the server answers; the busy cursor
+    // says why it does not react.
+    if (!m_aboutFetch->start(readOnlineHosts(kSettingsFile).versionHost, m_languageFile, m_texts))
+        return;
+    setEnabled(false);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+}
+
+void MainWindow::onAboutMessage(const std::string& message) {
+    QApplication::restoreOverrideCursor();
+    m_about = new AboutWindow(m_platform, m_texts, message);
+    connect(m_about, &AboutWindow::closed, this, &MainWindow::onAboutClosed);
+    QWidget* active = QApplication::activeWindow();
+    m_about->open(active ? active : this);
+}
+
+void MainWindow::onAboutClosed() {
+    setEnabled(true);
+    activateWindow();
 }
 
 void MainWindow::showFolder(CatalogueKind which) {
@@ -587,6 +635,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     if (m_card) {
         disconnect(m_card, nullptr, this, nullptr);
         delete m_card;
+    }
+    delete m_settings;
+    delete m_about;
+    if (m_aboutFetch->isRunning()) {
+        m_aboutFetch->cancel();
+        QApplication::restoreOverrideCursor();
     }
     event->accept();
 }

@@ -16,10 +16,13 @@
 #include "replay/battledetail.h"
 #include "replay/replayfile.h"
 
+class AboutMessageFetch;
+class AboutWindow;
 class CardWindow;
 class CatalogueList;
 class FolderWatcher;
 class Platform;
+class SettingsWindow;
 class QLabel;
 class QLineEdit;
 class QTabWidget;
@@ -58,6 +61,13 @@ public:
     const LanguageTable& texts() const { return m_texts; }
     bool isCardKeyArmed() const { return m_cardKeyArmed; }
     CardWindow* cardWindow() const;
+    // Opens the settings window, or brings the open one to the front.
+    void openSettings();
+    // Fetches the About message off the interface thread, then opens the
+    // About window; nothing while a fetch runs or the window is open.
+    void openAbout();
+    SettingsWindow* settingsWindow() const;
+    AboutWindow* aboutWindow() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -100,6 +110,8 @@ private:
     void onContextMenu(CatalogueKind which, const QPoint& globalPos);
     void onCardClosed(const std::string& vehicleCode, const std::string& priceText);
     void markNewerVersion();
+    void onAboutMessage(const std::string& message);
+    void onAboutClosed();
 
     Tab& tab(CatalogueKind which);
 
@@ -117,6 +129,9 @@ private:
     CatalogueKind m_cardFrom = CatalogueKind::Replays; // the list the open card came from
     QPointer<CardWindow> m_card;
     TeamLinks m_teamLinks; // the card's player links, kept for the whole run
+    QPointer<SettingsWindow> m_settings;
+    QPointer<AboutWindow> m_about;
+    AboutMessageFetch* m_aboutFetch = nullptr;
 
     QLineEdit* m_replaysFolderField = nullptr;
     QLineEdit* m_favouritesFolderField = nullptr;
