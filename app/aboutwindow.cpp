@@ -96,6 +96,12 @@ protected:
     }
 };
 
+bool windowSystemHasOpacity() {
+    const QString name = QGuiApplication::platformName();
+    return name == QLatin1String("xcb") || name == QLatin1String("windows") ||
+           name == QLatin1String("cocoa");
+}
+
 } // namespace
 
 AboutWindow::AboutWindow(Platform& platform, const LanguageTable& texts, const std::string& message)
@@ -224,9 +230,11 @@ void AboutWindow::fadeStep() {
 
 void AboutWindow::setAlpha(int alpha) {
     m_alpha = alpha;
-    // Where the window system has no opacity this does nothing, and the
-    // window simply appears and disappears.
-    setWindowOpacity(alpha / 255.0);
+    // Where the window system has no opacity the window simply appears and
+    // disappears; the fade's timing and its ignored input stay the same.
+    static const bool hasOpacity = windowSystemHasOpacity();
+    if (hasOpacity)
+        setWindowOpacity(alpha / 255.0);
 }
 
 // What the worker and the fetch share: the worker posts only while the fetch
