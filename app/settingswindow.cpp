@@ -174,9 +174,9 @@ void SettingsWindow::save() {
         chosen < 0 ? std::string() : m_languages->itemData(chosen).toByteArray().toStdString();
     if (!writeAccountAndLanguage(m_context.settingsPath, account, language)) {
         // The window stays open with what the user entered, to try again.
-        m_context.platform.showMessage(this, Platform::Icon::Warning,
-                                       uiText(m_context.texts.text(Text::Attention)),
-                                       uiText(m_context.texts.text(Text::SettingsNotSaved)));
+        m_context.platform.showMessage(
+            this, Platform::Icon::Warning, uiText(m_context.texts.text(Text::Attention)),
+            uiText(m_context.texts.text(Text::SettingsNotSaved)) + uiPath(m_context.settingsPath));
         return;
     }
     close();

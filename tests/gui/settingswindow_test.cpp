@@ -242,7 +242,8 @@ void SettingsWindowTest::unwritableSettingsAreReported() {
     QCOMPARE(m_platform.messages.size(), size_t{1});
     QCOMPARE(m_platform.messages[0].icon, Platform::Icon::Warning);
     QCOMPARE(m_platform.messages[0].title, english(Text::Attention));
-    QCOMPARE(m_platform.messages[0].text, english(Text::SettingsNotSaved));
+    QCOMPARE(m_platform.messages[0].text,
+             english(Text::SettingsNotSaved) + QLatin1String(kSettingsFile));
     // The widths change all the same; the window stays open to try again.
     QCOMPARE(window->list(kReplays).columnWidth(ColFilePath), 0);
     QCOMPARE(window->list(kFavourites).columnWidth(ColFilePath), 0);
