@@ -71,7 +71,11 @@ SettingsWindow::SettingsWindow(const Context& context)
     auto addPage = [&](const QString& name, Text caption) {
         auto* page = new QWidget;
         page->setObjectName(name);
-        tabs->addTab(page, uiText(m_context.texts.text(caption)));
+        // Text 109 also leads into a path elsewhere and may end in ": ".
+        QString text = uiText(m_context.texts.text(caption)).trimmed();
+        if (text.endsWith(QLatin1Char(':')))
+            text.chop(1);
+        tabs->addTab(page, text);
         return page;
     };
     buildLanguageTab(addPage(QStringLiteral("languageTabPage"), Text::LanguageTab));

@@ -86,7 +86,8 @@ void SettingsWindowTest::opensBesideTheMainWindowOnce() {
     auto* tabs = settings->findChild<QTabWidget*>(QStringLiteral("settingsTabWidget"));
     QCOMPARE(tabs->count(), 3);
     QCOMPARE(tabs->tabText(0), english(Text::LanguageTab));
-    QCOMPARE(tabs->tabText(1), english(Text::HostingService));
+    QVERIFY(english(Text::HostingService).startsWith(tabs->tabText(1)));
+    QVERIFY(!tabs->tabText(1).endsWith(QLatin1Char(':')));
     QCOMPARE(tabs->tabText(2), english(Text::ColumnsTab));
     QCOMPARE(settings->findChild<QGroupBox*>(QStringLiteral("accountGroupBox"))->title(),
              QStringLiteral("ReelVault"));
