@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/keyfile.h"
 #include "base/version.h"
 
 namespace {
@@ -491,6 +492,18 @@ std::vector<ReplaySummary> scanCatalogueIndexed(const std::string& folder, ScanI
     loadFolder(index, root, stored);
     std::vector<NewEntry> added;
 
+    // Names and prices come from the language file and Settings.ini as they
+    // are at the start of the scan, each looked at once, not once a row.
+    KeyFileCache localCache;
+    KeyFileCache& cache = context.cache ? *context.cache : localCache;
+    ReplayContext frozen = context;
+    frozen.cache = &cache;
+    const bool wasFrozen = cache.frozen;
+    cache.frozen = false;
+    cachedKeyFileEntry(cache, context.languagePath);
+    cachedKeyFileEntry(cache, context.settingsPath);
+    cache.frozen = true;
+
     const ScanReader read = [&](const std::string& path) {
         const FileKey key = fileKey(path);
         StoredEntry* found = stored.find(path);
@@ -499,7 +512,7 @@ std::vector<ReplaySummary> scanCatalogueIndexed(const std::string& folder, ScanI
             if (decodeReplayFacts(stored.blob(*found), path, key.size, key.mtimeNs, facts)) {
                 found->seen = true;
                 ++counts.fromIndex;
-                return replaySummaryFromFacts(std::move(facts), context);
+                return replaySummaryFromFacts(std::move(facts), frozen);
             }
         }
         ReplayFacts facts = readReplayFacts(path);
@@ -509,11 +522,12 @@ std::vector<ReplaySummary> scanCatalogueIndexed(const std::string& folder, ScanI
                 found->seen = true; // replaced below
             added.push_back({path, key, encodeReplayFacts(facts, path, key.size, key.mtimeNs)});
         }
-        return replaySummaryFromFacts(std::move(facts), context);
+        return replaySummaryFromFacts(std::move(facts), frozen);
     };
     const size_t known = stored.entries.size();
     std::vector<ReplaySummary> rows =
         scanFolderWith(root, "*", "krvreplay", read, progress, known + known / 8);
+    cache.frozen = wasFrozen;
     sortRows(rows, ColDateTime, SortType::DayFirstDate, true);
 
     std::vector<std::string_view> gone;

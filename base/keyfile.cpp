@@ -323,6 +323,8 @@ std::string keyFileLookup(const KeyFile& file, const KeyFileIndex& index, std::s
 
 const KeyFileCache::Entry& cachedKeyFileEntry(KeyFileCache& cache, const std::string& path) {
     KeyFileCache::Entry& entry = cache.entries[path];
+    if (cache.frozen && !entry.file.path.empty())
+        return entry;
     struct stat st {};
     const bool exists = ::stat(path.c_str(), &st) == 0;
     const int64_t size = exists ? static_cast<int64_t>(st.st_size) : -1;

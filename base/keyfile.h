@@ -93,9 +93,12 @@ struct KeyFileCache {
         KeyFileIndex index;
     };
     std::map<std::string, Entry> entries;
+    // While set, a file read once is taken as it is without a look at the
+    // disk: one scan of many thousand rows checks each file once.
+    bool frozen = false;
 };
 
 // The current content of `path` (empty when the file does not exist), with
-// its index. Each call checks the file on disk once.
+// its index. Each call checks the file on disk once, unless the cache is frozen.
 const KeyFileCache::Entry& cachedKeyFileEntry(KeyFileCache& cache, const std::string& path);
 const KeyFile& cachedKeyFile(KeyFileCache& cache, const std::string& path);
