@@ -411,12 +411,15 @@ ReplaySummary replaySummaryFromFacts(ReplayFacts facts, ReplayContext& context) 
     switch (facts.isWinner) {
     case 1:
         col[ColResultText] = message(context, Text::Victory);
+        summary.result = BattleResult::Victory;
         break;
     case -1:
         col[ColResultText] = message(context, Text::Defeat);
+        summary.result = BattleResult::Defeat;
         break;
     case 0:
         col[ColResultText] = message(context, Text::Draw);
+        summary.result = BattleResult::Draw;
         break;
     default:
         col[ColResultText] = number(facts.isWinner);

@@ -90,9 +90,17 @@ VehicleCode splitPlayerVehicle(std::string_view playerVehicle);
 // whose name is the player's name; 0 without one.
 int32_t playerVehicleId(const JsonValue& summary);
 
+// The battle's outcome as the results block gives it ("isWinner" 1, -1, 0).
+// The result column holds a language text, which cannot tell the outcomes
+// apart when the texts are missing ("n/a" for all three).
+enum class BattleResult { Unknown, Victory, Defeat, Draw };
+
 struct ReplaySummary {
     ReplayKind kind = ReplayKind::Unreadable;
     ReplayRecord record; // empty for Unreadable
+    // Unknown unless Finished with "isWinner" 1, -1 or 0; made with the row
+    // from its facts. The statistics count by it.
+    BattleResult result = BattleResult::Unknown;
 };
 
 ReplaySummary readReplaySummary(const std::string& path, ReplayContext& context);

@@ -354,13 +354,30 @@ TEST_F(ReplayFileTest, DurationAndResult) {
         parts.r0["lifeTime"] = lifeTime;
         EXPECT_EQ(finishedRow(parts).columns[ColDuration], text) << lifeTime;
     }
-    const std::vector<std::pair<std::string, std::string>> results = {
-        {"1", "Victory"}, {"-1", "Defeat"}, {"0", "Draw"}, {"2", "2"}, {"-7", "-7"}};
-    for (const auto& [isWinner, text] : results) {
+    struct Result {
+        std::string isWinner;
+        std::string text;
+        BattleResult result;
+    };
+    const std::vector<Result> results = {
+        {"1", "Victory", BattleResult::Victory}, {"-1", "Defeat", BattleResult::Defeat},
+        {"0", "Draw", BattleResult::Draw},       {"2", "2", BattleResult::Unknown},
+        {"-7", "-7", BattleResult::Unknown},
+    };
+    for (const Result& expected : results) {
         ReplayParts parts;
-        parts.r0["isWinner"] = isWinner;
-        EXPECT_EQ(finishedRow(parts).columns[ColResultText], text) << isWinner;
+        parts.r0["isWinner"] = expected.isWinner;
+        const ReplaySummary row = summarize(replayBytes(parts));
+        EXPECT_EQ(row.record.columns[ColResultText], expected.text) << expected.isWinner;
+        EXPECT_EQ(row.result, expected.result) << expected.isWinner;
     }
+    // The outcome does not depend on the texts: without them all three read "n/a".
+    m_context.texts = nullptr;
+    ReplayParts defeat;
+    defeat.r0["isWinner"] = "-1";
+    EXPECT_EQ(summarize(replayBytes(defeat)).result, BattleResult::Defeat);
+    // An unfinished battle has no outcome.
+    EXPECT_EQ(summarize(replayBytes(defeat.summaryText(), "")).result, BattleResult::Unknown);
 }
 
 TEST_F(ReplayFileTest, DailyFactor) {

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "replay/replayfile.h"
+
+struct LanguageTable;
+
+// What the battles of a list say: results, per week, per vehicle, per map and
+// the net credits over time. Only finished battles with a known outcome count;
+// every other row is left out of every figure.
+
+// The counted battles of one group: the whole list, a week, a vehicle, a map.
+struct BattleTally {
+    int battles = 0; // victories + defeats + draws
+    int victories = 0;
+    int defeats = 0;
+    int draws = 0;
+    // Sums over the battles, for the averages.
+    int64_t xp = 0; // the experience cell's leading number: "1240(x2)" is 1240
+    int64_t credits = 0;
+    int64_t netCredits = 0;
+    int64_t damage = 0;
+    int64_t frags = 0;
+
+    // Percent of the battles won; nothing without battles.
+    std::optional<double> winRate() const;
+    // One of the sums above per battle; nothing without battles.
+    std::optional<double> average(int64_t sum) const;
+};
+
+struct NamedTally {
+    std::string name; // as the list shows it, Windows-1251
+    BattleTally tally;
+};
+
+struct WeekTally {
+    int32_t monday = 0; // day number of the week's Monday, see battleDay()
+    BattleTally tally;
+};
+
+struct DayCredits {
+    int32_t day = 0;
+    int64_t netCredits = 0; // of the battles of that day
+    int64_t total = 0;      // running sum up to and including that day
+};
+
+struct BattleStatistics {
+    BattleTally total;
+    int leftOut = 0; // rows not counted: unfinished, not a replay, no known outcome
+    int undated = 0; // counted battles whose date cannot be read: in no time chart
+    // Every week from the first battle's to the last battle's, empty ones too.
+    std::vector<WeekTally> weeks;
+    // Most played first, then by name.
+    std::vector<NamedTally> vehicles;
+    std::vector<NamedTally> maps;
+    // The days with battles, oldest first.
+    std::vector<DayCredits> netCreditsByDay;
+};
+
+// The statistics of the rows a list shows. `texts`, the language table in
+// force, tells a finished row's outcome from its result text when the row
+// carries none of its own (rows kept from before the outcome was recorded).
+BattleStatistics computeStatistics(const std::vector<const ReplaySummary*>& rows,
+                                   const LanguageTable* texts = nullptr);
+
+// The outcome that counts for a row: Unknown for every row left out.
+BattleResult countedResult(const ReplaySummary& row, const LanguageTable* texts);
+
+// Days since 1 January 1970 of a day-first "dd.mm.yyyy hh:mm:ss" text (the
+// time may be missing); nothing when the text holds no valid date.
+std::optional<int32_t> battleDay(std::string_view dateTime);
+// The Monday on or before a day: weeks run Monday to Sunday.
+int32_t mondayOf(int32_t day);
+
+struct CivilDate {
+    int year = 1970;
+    int month = 1;
+    int day = 1;
+};
+CivilDate civilDate(int32_t day);
+// "dd.mm.yyyy", the lists' own order.
+std::string dayText(int32_t day);
