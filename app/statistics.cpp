@@ -44,9 +44,31 @@ int digits(std::string_view text, size_t at, size_t count) {
     return value;
 }
 
-void addBattle(BattleTally& tally, BattleResult result, const ReplayRecord& record) {
+// The figures of one counted battle, read once from its cells.
+struct BattleFigures {
+    BattleResult result = BattleResult::Unknown;
+    int32_t xp = 0;
+    int32_t credits = 0;
+    int32_t netCredits = 0;
+    int32_t damage = 0;
+    int32_t frags = 0;
+};
+
+BattleFigures battleFigures(BattleResult result, const ReplayRecord& record) {
+    const auto& col = record.columns;
+    BattleFigures figures;
+    figures.result = result;
+    figures.xp = leadingInteger(col[ColXpText]);
+    figures.credits = leadingInteger(col[ColCredits]);
+    figures.netCredits = leadingInteger(col[ColNetCredits]);
+    figures.damage = leadingInteger(col[ColDamageDealt]);
+    figures.frags = leadingInteger(col[ColFrags]);
+    return figures;
+}
+
+void addBattle(BattleTally& tally, const BattleFigures& figures) {
     ++tally.battles;
-    switch (result) {
+    switch (figures.result) {
     case BattleResult::Victory:
         ++tally.victories;
         break;
@@ -59,12 +81,11 @@ void addBattle(BattleTally& tally, BattleResult result, const ReplayRecord& reco
     case BattleResult::Unknown:
         break;
     }
-    const auto& col = record.columns;
-    tally.xp += leadingInteger(col[ColXpText]);
-    tally.credits += leadingInteger(col[ColCredits]);
-    tally.netCredits += leadingInteger(col[ColNetCredits]);
-    tally.damage += leadingInteger(col[ColDamageDealt]);
-    tally.frags += leadingInteger(col[ColFrags]);
+    tally.xp += figures.xp;
+    tally.credits += figures.credits;
+    tally.netCredits += figures.netCredits;
+    tally.damage += figures.damage;
+    tally.frags += figures.frags;
 }
 
 // Groups by a display name; the views point into the rows, which outlive it.
@@ -180,16 +201,17 @@ BattleStatistics computeStatistics(const std::vector<const ReplaySummary*>& rows
             continue;
         }
         const ReplayRecord& record = row->record;
-        addBattle(stats.total, result, record);
-        addBattle(vehicles[record.columns[ColVehicleTitle]], result, record);
-        addBattle(maps[record.columns[ColMapTitle]], result, record);
+        const BattleFigures figures = battleFigures(result, record);
+        addBattle(stats.total, figures);
+        addBattle(vehicles[record.columns[ColVehicleTitle]], figures);
+        addBattle(maps[record.columns[ColMapTitle]], figures);
         const std::optional<int32_t> day = battleDay(record.columns[ColDateTime]);
         if (!day) {
             ++stats.undated;
             continue;
         }
-        addBattle(weeks[mondayOf(*day)], result, record);
-        credits[*day] += leadingInteger(record.columns[ColNetCredits]);
+        addBattle(weeks[mondayOf(*day)], figures);
+        credits[*day] += figures.netCredits;
     }
     stats.vehicles = vehicles.mostPlayedFirst();
     stats.maps = maps.mostPlayedFirst();

@@ -1,0 +1,30 @@
+// The statistics of a 100,000-row list, as the statistics window asks for
+// them after every change of the list.
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "app/statistics.h"
+#include "bench/statisticsrows.h"
+
+namespace {
+
+void BM_ComputeStatistics(benchmark::State& state) {
+    const std::vector<ReplaySummary> rows = statisticsRows();
+    for (auto _ : state) {
+        // The window gathers the row pointers each time too.
+        std::vector<const ReplaySummary*> pointers;
+        pointers.reserve(rows.size());
+        for (const ReplaySummary& row : rows)
+            pointers.push_back(&row);
+        const BattleStatistics stats = computeStatistics(pointers);
+        benchmark::DoNotOptimize(stats.total.battles);
+    }
+    state.counters["rows"] = static_cast<double>(rows.size());
+}
+
+} // namespace
+
+BENCHMARK(BM_ComputeStatistics)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
