@@ -246,6 +246,11 @@ CatalogueList::CatalogueList(CatalogueKind kind, const LanguageTable& texts, QWi
             [this](int column, const QString& text) { m_impl->applyFilter(column, text); });
     connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, header,
             &FilterHeader::placeEditors);
+    CatalogueModel* model = m_impl->model;
+    connect(model, &QAbstractItemModel::modelReset, this, &CatalogueList::rowsChanged);
+    connect(model, &QAbstractItemModel::rowsInserted, this, &CatalogueList::rowsChanged);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &CatalogueList::rowsChanged);
+    connect(model, &QAbstractItemModel::dataChanged, this, &CatalogueList::rowsChanged);
     connect(view, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex& index) { emit rowActivated(index.row()); });
     connect(view, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {

@@ -70,6 +70,9 @@ public:
 signals:
     void rowActivated(int row);                         // double-click on a row
     void contextMenuRequested(const QPoint& globalPos); // right-click
+    // The rows shown changed: filled, emptied, filtered, removed, added. Not
+    // for a sort, which only reorders them.
+    void rowsChanged();
 
 private:
     struct Impl;

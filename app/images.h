@@ -21,8 +21,9 @@ enum ImageId : int {
     ImageFilter = 10,
     ImageToReplays = 11,
     ImageSettings = 12,
+    ImageStatistics = 13,
 };
-constexpr int kImageCount = 13;
+constexpr int kImageCount = 14;
 
 // A PNG decoded with libpng; a null image when the bytes are not a PNG.
 QImage decodePng(const unsigned char* data, std::size_t size);

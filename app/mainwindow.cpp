@@ -25,6 +25,7 @@
 #include "app/progresswindow.h"
 #include "app/scanindex.h"
 #include "app/settingswindow.h"
+#include "app/statisticswindow.h"
 #include "base/paths.h"
 #include "base/textutil.h"
 #include "card/cardwindow.h"
@@ -263,9 +264,12 @@ void MainWindow::buildTab(CatalogueKind which) {
     t.filterButton = imageButton(page, prefix + QStringLiteral("FilterButton"), ImageFilter,
                                  Text::FilterTip, QRect(233, 5, 32, 32));
     t.filterButton->setCheckable(true);
+    t.statisticsButton = imageButton(page, prefix + QStringLiteral("StatisticsButton"),
+                                     ImageStatistics, Text::StatisticsTip, QRect(270, 5, 32, 32));
     t.hintLabel = new QLabel(uiText(m_texts.text(Text::Hint)), page);
     t.hintLabel->setObjectName(prefix + QStringLiteral("HintLabel"));
-    t.hintLabel->setGeometry(300, 20, 400, 20);
+    // 10 pixels right of its old place, clear of the Statistics button.
+    t.hintLabel->setGeometry(310, 20, 400, 20);
     QPalette hintPalette = t.hintLabel->palette();
     hintPalette.setColor(QPalette::WindowText, kHintColour);
     t.hintLabel->setPalette(hintPalette);
@@ -291,6 +295,8 @@ void MainWindow::buildTab(CatalogueKind which) {
     connect(t.moveButton, &QToolButton::clicked, this, [this, which] { onMove(which); });
     connect(t.filterButton, &QToolButton::toggled, this,
             [this, which](bool on) { list(which).setFilterOn(on); });
+    connect(t.statisticsButton, &QToolButton::clicked, this,
+            [this, which] { openStatistics(which); });
     connect(t.list, &CatalogueList::rowActivated, this, [this, which] { onRowActivated(which); });
     connect(t.list, &CatalogueList::contextMenuRequested, this,
             [this, which](const QPoint& pos) { onContextMenu(which, pos); });
@@ -352,6 +358,22 @@ void MainWindow::onAboutMessage(const std::string& message) {
 void MainWindow::onAboutClosed() {
     setEnabled(true);
     activateWindow();
+}
+
+StatisticsWindow* MainWindow::statisticsWindow(CatalogueKind which) {
+    return tab(which).statistics;
+}
+
+StatisticsWindow* MainWindow::openStatistics(CatalogueKind which) {
+    Tab& t = tab(which);
+    if (!t.statistics) {
+        t.statistics = new StatisticsWindow(*t.list, m_texts, m_platform, this);
+        t.statistics->move(geometry().center() - t.statistics->rect().center());
+    }
+    t.statistics->show();
+    t.statistics->raise();
+    t.statistics->activateWindow();
+    return t.statistics;
 }
 
 void MainWindow::showFolder(CatalogueKind which) {

@@ -27,6 +27,7 @@ class QLabel;
 class QLineEdit;
 class QTabWidget;
 class QToolButton;
+class StatisticsWindow;
 struct ActionContext;
 struct ScanIndex;
 
@@ -55,6 +56,9 @@ public:
     void chooseFolder(CatalogueKind which);
     // Whether a card window was opened for the row.
     bool openCard(CatalogueKind which, int row);
+    // The statistics of the list's shown rows; one window per list, raised
+    // when it is open already.
+    StatisticsWindow* openStatistics(CatalogueKind which);
 
     CatalogueList& list(CatalogueKind which);
     const std::string& folder(CatalogueKind which) const;
@@ -68,6 +72,7 @@ public:
     void openAbout();
     SettingsWindow* settingsWindow() const;
     AboutWindow* aboutWindow() const;
+    StatisticsWindow* statisticsWindow(CatalogueKind which);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -85,8 +90,10 @@ private:
         QToolButton* deleteButton = nullptr;
         QToolButton* moveButton = nullptr;
         QToolButton* filterButton = nullptr;
+        QToolButton* statisticsButton = nullptr;
         QLabel* hintLabel = nullptr;
         FolderWatcher* watcher = nullptr; // the list's folder tree
+        QPointer<StatisticsWindow> statistics;
     };
     struct VersionMailbox;
 

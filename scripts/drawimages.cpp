@@ -309,6 +309,37 @@ void drawTools(QPainter& p) {
     p.restore();
 }
 
+void drawStatistics(QPainter& p) {
+    // Three bars on a base line, and the win rate rising over them.
+    p.setPen(QPen(QColor(70, 75, 85), 1.8, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(3, 29), QPointF(29.5, 29));
+    const struct {
+        double x;
+        double top;
+        QColor light;
+        QColor dark;
+    } bars[] = {
+        {5, 19, QColor(150, 200, 255), QColor(40, 100, 200)},
+        {13, 12, QColor(130, 225, 120), QColor(30, 140, 40)},
+        {21, 16, QColor(255, 210, 110), QColor(220, 130, 0)},
+    };
+    for (const auto& bar : bars) {
+        QLinearGradient fill(bar.x, 0, bar.x + 7, 0);
+        fill.setColorAt(0, bar.light);
+        fill.setColorAt(1, bar.dark);
+        p.setPen(QPen(bar.dark.darker(140), 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(fill);
+        p.drawRect(QRectF(bar.x, bar.top, 6.5, 28.2 - bar.top));
+    }
+    QPolygonF line;
+    line << QPointF(3.5, 16) << QPointF(12, 9) << QPointF(19, 11.5) << QPointF(28.5, 3.5);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(120, 10, 10), 4.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPolyline(line);
+    p.setPen(QPen(QColor(230, 40, 35), 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPolyline(line);
+}
+
 void drawProgramIcon(QPainter& p) {
     QLinearGradient back(0, 0, 0, 32);
     back.setColorAt(0, QColor(92, 120, 70));
@@ -367,6 +398,7 @@ int main(int argc, char** argv) {
     ok &= draw(folder, QStringLiteral("image10.png"), 32, drawFunnel);
     ok &= draw(folder, QStringLiteral("image11.png"), 24, drawToReplays);
     ok &= draw(folder, QStringLiteral("image12.png"), 24, drawTools);
+    ok &= draw(folder, QStringLiteral("image13.png"), 24, drawStatistics);
     ok &= draw(folder, QStringLiteral("icon.png"), 256, drawProgramIcon);
     // The installed program's icon in the sizes desktops ask for; each is
     // drawn at its size rather than scaled down from the large one.

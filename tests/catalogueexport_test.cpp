@@ -50,13 +50,13 @@ private:
 const std::string kCellAttributes("\x00\x00\x01", 3);
 
 // The bytes an export of `list` must give, built from the format's records.
-std::string expectedFile(const TableList& list) {
+std::string expectedFile(const TableList& list, int columns = 33) {
     std::string bytes = headBytes() + record(0x0042, u16(1251)) + record(0x002B, u16(0)) +
                         fontBytes("Microsoft Sans Serif", 200, 0) + fontBytes("Arial", 200, 1) +
                         fontBytes("Arial", 200, 5) + fontBytes("Arial", 360, 2);
     for (int row = -1; row < list.rowCount(); ++row) {
         const Row& cells = row < 0 ? list.titles : list.rows[static_cast<size_t>(row)];
-        for (int column = 0; column < 33; ++column)
+        for (int column = 0; column < columns; ++column)
             bytes += labelBytes(static_cast<uint32_t>(row + 1), static_cast<uint32_t>(column),
                                 kCellAttributes, cells[column].substr(0, 255));
     }
@@ -115,6 +115,18 @@ TEST(CatalogueExport, EmptyListGivesTheHeaderRowOnly) {
     EXPECT_EQ(bytes, expectedFile(list));
     // Titles 1 to 9 are 11 bytes long, 10 to 32 twelve.
     EXPECT_EQ(bytes.size(), 479u + 33u * 12u + 9u * 11u + 23u * 12u);
+}
+
+// Other tables of texts (the statistics' vehicle table) share the layout
+// with a column count of their own.
+TEST(CatalogueExport, WritesATableOfItsOwnWidth) {
+    TempFolder folder;
+    const TableList list = sampleList();
+    const ExportResult result = exportTextTableXls(folder.file("vehicles"), list, 8);
+    EXPECT_TRUE(result.written);
+    EXPECT_EQ(result.path, folder.file("vehicles.xls"));
+    EXPECT_EQ(readBytes(result.path), expectedFile(list, 8));
+    EXPECT_EQ(list.widestColumn, 7);
 }
 
 TEST(CatalogueExport, OnlyALowerCaseXlsExtensionIsKept) {

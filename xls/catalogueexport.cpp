@@ -29,9 +29,9 @@ const FontEntry kFonts[] = {
     {"Arial", 18, 2},
 };
 
-bool writeRow(XlsWriter& writer, const CatalogueSource& list, int listRow) {
+bool writeRow(XlsWriter& writer, const CatalogueSource& list, int listRow, int columns) {
     bool ok = true;
-    for (int column = 0; column < kExportColumns; ++column) {
+    for (int column = 0; column < columns; ++column) {
         const std::string text = list.cellText(listRow, column);
         // An empty text reports 0 although its record is complete.
         if (xlsWriteText(writer, text, listRow + 1, column, kCellFormat, kCellAlignment,
@@ -59,6 +59,17 @@ ExportResult exportCatalogueXls(const std::string& path, const CatalogueSource& 
 
 ExportResult exportCatalogueXls(const std::string& path, const CatalogueSource& list,
                                 XlsWriter& writer) {
+    return exportTextTableXls(path, list, kExportColumns, writer);
+}
+
+ExportResult exportTextTableXls(const std::string& path, const CatalogueSource& table,
+                                int columns) {
+    XlsWriter writer;
+    return exportTextTableXls(path, table, columns, writer);
+}
+
+ExportResult exportTextTableXls(const std::string& path, const CatalogueSource& table, int columns,
+                                XlsWriter& writer) {
     ExportResult result;
     result.path = catalogueExportPath(path);
     if (xlsOpen(writer, result.path) != 0 || writer.file == nullptr)
@@ -71,12 +82,12 @@ ExportResult exportCatalogueXls(const std::string& path, const CatalogueSource& 
         ok = xlsAddFont(writer, font.name, font.sizePoints, font.flags) != 0 && ok;
 
     // The row count is read again before every row: the list is the truth.
-    for (int row = -1; row < list.rowCount(); ++row) {
+    for (int row = -1; row < table.rowCount(); ++row) {
         if (row >= kMaxListRows) {
             ok = false; // further rows would overwrite the first ones
             break;
         }
-        ok = writeRow(writer, list, row) && ok;
+        ok = writeRow(writer, table, row, columns) && ok;
     }
 
     ok = xlsClose(writer) == 1 && ok;

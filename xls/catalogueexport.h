@@ -4,8 +4,8 @@
 
 struct XlsWriter;
 
-// What the export reads from a list: its rows in their current order, and
-// the text of a cell; row -1 gives the column's title.
+// What the export reads from a list (or another table of texts): its rows in
+// their current order, and the text of a cell; row -1 gives the column's title.
 class CatalogueSource {
 public:
     virtual ~CatalogueSource() = default;
@@ -24,6 +24,12 @@ constexpr int kExportColumns = 33;
 ExportResult exportCatalogueXls(const std::string& path, const CatalogueSource& list);
 // The same through a writer the caller set up (tests give it a failing file).
 ExportResult exportCatalogueXls(const std::string& path, const CatalogueSource& list,
+                                XlsWriter& writer);
+
+// Any table of texts in the same sheet layout: row 0 the titles (row -1 of
+// the source), then the rows, columns 0 to `columns` - 1, every cell a text.
+ExportResult exportTextTableXls(const std::string& path, const CatalogueSource& table, int columns);
+ExportResult exportTextTableXls(const std::string& path, const CatalogueSource& table, int columns,
                                 XlsWriter& writer);
 
 // The path the export writes: ".xls" appended unless the file name already

@@ -21,6 +21,7 @@ void ImagesTest::embeddedPicturesHaveTheirSizes() {
         {ImageFavouritesTab, 32}, {ImageReplaysTab, 32}, {ImageRefresh, 24},   {ImageAbout, 24},
         {ImageFolder, 16},        {ImageExport, 24},     {ImageCard, 24},      {ImageDelete, 24},
         {ImageToFavourites, 32},  {ImageFilter, 32},     {ImageToReplays, 24}, {ImageSettings, 24},
+        {ImageStatistics, 24},
     };
     for (const auto& image : expected) {
         const QImage& decoded = images.images[static_cast<size_t>(image.id)];

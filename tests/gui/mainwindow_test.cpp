@@ -162,11 +162,13 @@ void MainWindowTest::controlsCarryTheirTexts() {
         {"replaysDeleteButton", Text::DeleteReplaysTip},
         {"toFavouritesButton", Text::MoveToFavouritesTip},
         {"replaysFilterButton", Text::FilterTip},
+        {"replaysStatisticsButton", Text::StatisticsTip},
         {"favouritesExportButton", Text::ExportFavouritesTip},
         {"favouritesCardButton", Text::CardFavouritesTip},
         {"favouritesDeleteButton", Text::DeleteFavouritesTip},
         {"toReplaysButton", Text::MoveToReplaysTip},
         {"favouritesFilterButton", Text::FilterTip},
+        {"favouritesStatisticsButton", Text::StatisticsTip},
     };
     for (const auto& [name, text] : tooltips) {
         auto* widget = window->findChild<QWidget*>(QLatin1String(name));
@@ -217,7 +219,8 @@ void MainWindowTest::resizeMovesOnlyPanelAndLists() {
         {"replaysDeleteButton", QRect(109, 5, 32, 32)},
         {"toFavouritesButton", QRect(171, 5, 32, 32)},
         {"replaysFilterButton", QRect(233, 5, 32, 32)},
-        {"replaysHintLabel", QRect(300, 20, 400, 20)},
+        {"replaysStatisticsButton", QRect(270, 5, 32, 32)},
+        {"replaysHintLabel", QRect(310, 20, 400, 20)},
     };
     CatalogueList& list = window->list(kReplays);
     const QRect tabsBefore = tabs->geometry();
