@@ -20,6 +20,7 @@
 #include <QHorizontalBarSeries>
 #include <QLabel>
 #include <QLineSeries>
+#include <QLocale>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
@@ -219,6 +220,11 @@ QChart* newChart(const QString& title) {
     chart->setTitleFont(font);
     chart->legend()->setAlignment(Qt::AlignBottom);
     chart->setAnimationOptions(QChart::NoAnimation);
+    // Thousands grouped (12,000,000) and a decimal point, as the summary writes them.
+    QLocale numbers = QLocale::c();
+    numbers.setNumberOptions(QLocale::DefaultNumberOptions);
+    chart->setLocale(numbers);
+    chart->setLocalizeNumbers(true);
     return chart;
 }
 
@@ -226,7 +232,8 @@ QValueAxis* percentAxis() {
     auto* axis = new QValueAxis;
     axis->setRange(0, 100);
     axis->setTickCount(6);
-    axis->setLabelFormat(QStringLiteral("%d %%"));
+    // Localized labels take the text after the number as it stands: no "%%".
+    axis->setLabelFormat(QStringLiteral("%.0f %"));
     return axis;
 }
 
@@ -248,7 +255,7 @@ QChart* weeksChart(const BattleStatistics& stats, const LanguageTable& texts) {
     }
     rate->setPointsVisible(weeks <= 60);
     QPen ratePen(QColor(200, 40, 30));
-    ratePen.setWidthF(2.0);
+    ratePen.setWidthF(1.5);
     rate->setPen(ratePen);
     auto* bars = new QBarSeries;
     bars->append(battles);
@@ -270,8 +277,9 @@ QChart* weeksChart(const BattleStatistics& stats, const LanguageTable& texts) {
 
     auto* count = new QValueAxis;
     count->setTitleText(uiText(texts.text(Text::Battles)));
-    count->setLabelFormat(QStringLiteral("%d"));
-    count->setRange(0, most);
+    count->setLabelFormat(QStringLiteral("%.0f"));
+    // Headroom over the busiest week.
+    count->setRange(0, most + std::max(1, most / 8));
     count->applyNiceNumbers();
     chart->addAxis(count, Qt::AlignLeft);
     bars->attachAxis(count);
@@ -456,7 +464,6 @@ void StatisticsWindow::buildWindow() {
     m_saveButton->setObjectName(QStringLiteral("saveChartButton"));
     m_exportButton = new QPushButton(uiText(m_texts.text(Text::ExportVehicles)), this);
     m_exportButton->setObjectName(QStringLiteral("exportVehiclesButton"));
-    m_exportButton->setEnabled(false);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_saveButton);
@@ -469,10 +476,6 @@ void StatisticsWindow::buildWindow() {
 
     connect(m_saveButton, &QPushButton::clicked, this, &StatisticsWindow::saveCurrentChart);
     connect(m_exportButton, &QPushButton::clicked, this, &StatisticsWindow::exportVehicleTable);
-    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int) {
-        m_exportButton->setEnabled(m_stats.total.battles > 0 &&
-                                   m_tabs->currentWidget() == m_vehicleTable->parentWidget());
-    });
 }
 
 void StatisticsWindow::refresh() {
@@ -487,7 +490,7 @@ void StatisticsWindow::refresh() {
     const bool any = m_stats.total.battles > 0;
     m_pages->setCurrentIndex(any ? 0 : 1);
     m_saveButton->setEnabled(any);
-    m_exportButton->setEnabled(any && m_tabs->currentWidget() == m_vehicleTable->parentWidget());
+    m_exportButton->setEnabled(any);
 
     m_vehicleModel->setVehicles(m_stats.vehicles);
     const size_t top = std::min<size_t>(10, m_stats.vehicles.size());
