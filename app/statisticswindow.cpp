@@ -1,11 +1,9 @@
 #include "app/statisticswindow.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 
 #include <QAbstractTableModel>
-#include <QApplication>
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>

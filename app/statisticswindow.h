@@ -6,6 +6,7 @@
 
 class CatalogueList;
 class Platform;
+class QChart;
 class QChartView;
 class QLabel;
 class QPushButton;
@@ -13,8 +14,8 @@ class QStackedWidget;
 class QTabWidget;
 class QTableView;
 class QTimer;
-class VehicleTableModel;
 class QSortFilterProxyModel;
+class VehicleTableModel;
 struct LanguageTable;
 
 // The statistics of the rows one catalogue list shows, in charts: results per
@@ -41,7 +42,7 @@ public:
 private:
     void buildWindow();
     void showSummary();
-    void setChart(QChartView* view, class QChart* chart);
+    void setChart(QChartView* view, QChart* chart);
     QChartView* currentChartView() const;
 
     const CatalogueList& m_list;
