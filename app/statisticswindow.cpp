@@ -529,14 +529,23 @@ QChartView* StatisticsWindow::currentChartView() const {
     return qobject_cast<QChartView*>(page);
 }
 
+void StatisticsWindow::rememberFolder(const std::string& chosen) {
+    // The next dialog of this window opens where the last file went.
+    const size_t slash = chosen.rfind('/');
+    if (slash != std::string::npos)
+        m_saveFolder = chosen.substr(0, slash + 1);
+}
+
 void StatisticsWindow::saveCurrentChart() {
     QChartView* view = currentChartView();
     if (view == nullptr || m_stats.total.battles == 0)
         return;
-    const std::optional<std::string> chosen = m_platform.chooseSaveFile(
-        this, uiText(m_texts.text(Text::SaveChart)), QStringLiteral("PNG image (*.png)"));
+    const std::optional<std::string> chosen =
+        m_platform.chooseSaveFile(this, uiText(m_texts.text(Text::SaveChart)),
+                                  QStringLiteral("PNG image (*.png)"), m_saveFolder);
     if (!chosen || chosen->empty())
         return;
+    rememberFolder(*chosen);
     QString path = QFile::decodeName(QByteArray::fromStdString(*chosen));
     if (!endsWithFolded(path, QStringLiteral(".png")))
         path += QStringLiteral(".png");
@@ -548,10 +557,12 @@ void StatisticsWindow::saveCurrentChart() {
 void StatisticsWindow::exportVehicleTable() {
     if (m_stats.vehicles.empty())
         return;
-    const std::optional<std::string> chosen = m_platform.chooseSaveFile(
-        this, uiText(m_texts.text(Text::ExportVehicles)), QStringLiteral("Excel file (*.xls)"));
+    const std::optional<std::string> chosen =
+        m_platform.chooseSaveFile(this, uiText(m_texts.text(Text::ExportVehicles)),
+                                  QStringLiteral("Excel file (*.xls)"), m_saveFolder);
     if (!chosen || chosen->empty())
         return;
+    rememberFolder(*chosen);
     const VehicleTableSource source(*m_vehicleModel, *m_vehicleProxy);
     const ExportResult result = exportTextTableXls(*chosen, source, kVehicleColumns);
     if (!result.written) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include <QWidget>
 
 #include "app/statistics.h"
@@ -44,11 +46,13 @@ private:
     void showSummary();
     void setChart(QChartView* view, QChart* chart);
     QChartView* currentChartView() const;
+    void rememberFolder(const std::string& chosen);
 
     const CatalogueList& m_list;
     const LanguageTable& m_texts;
     Platform& m_platform;
     BattleStatistics m_stats;
+    std::string m_saveFolder; // where the dialogs open; empty: the home folder
 
     QTimer* m_refreshTimer = nullptr;
     QLabel* m_summary = nullptr;

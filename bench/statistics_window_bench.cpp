@@ -15,8 +15,11 @@ namespace {
 // The window asks for nothing while it opens.
 class NoPlatform : public Platform {
 public:
-    std::optional<std::string> chooseFolder(QWidget*, const QString&) override { return {}; }
-    std::optional<std::string> chooseSaveFile(QWidget*, const QString&, const QString&) override {
+    std::optional<std::string> chooseFolder(QWidget*, const QString&, const std::string&) override {
+        return {};
+    }
+    std::optional<std::string> chooseSaveFile(QWidget*, const QString&, const QString&,
+                                              const std::string&) override {
         return {};
     }
     void showMessage(QWidget*, Icon, const QString&, const QString&) override {}

@@ -225,6 +225,8 @@ void StatisticsWindowTest::savesChartsAndExportsTheVehicleTable() {
         QVERIFY(image.width() > 200 && image.height() > 150);
     }
     QVERIFY(m_platform.messages.empty());
+    // After the first, each dialog opens where the last file went.
+    QCOMPARE(m_platform.dialogFolders.back(), m_folder.work);
 
     m_platform.nextSaveFiles.push_back(m_folder.work + "missing/chart.png");
     save->click();
