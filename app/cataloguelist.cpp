@@ -114,6 +114,9 @@ struct CatalogueList::Impl : CatalogueSource {
 
     void sort(int column, int direction) {
         model->sortByColumn(column, catalogueSortType(kind, column), direction < 0);
+        markSorted(column, direction);
+    }
+    void markSorted(int column, int direction) {
         sorter.sorted(column, direction);
         header->setSortIndicator(column, direction < 0 ? Qt::DescendingOrder : Qt::AscendingOrder);
     }
@@ -267,10 +270,14 @@ CatalogueKind CatalogueList::kind() const {
 }
 
 void CatalogueList::setRows(std::vector<ReplaySummary> rows) {
+    // The rows stay where the scan put them: each row's pointer shares the
+    // ownership of the whole vector, so 100,000 rows are neither moved nor
+    // allocated one by one. The vector goes with the last of its rows.
+    const auto held = std::make_shared<const std::vector<ReplaySummary>>(std::move(rows));
     std::vector<CatalogueRow> shared;
-    shared.reserve(rows.size());
-    for (ReplaySummary& row : rows)
-        shared.push_back(std::make_shared<const ReplaySummary>(std::move(row)));
+    shared.reserve(held->size());
+    for (const ReplaySummary& row : *held)
+        shared.emplace_back(held, &row);
     m_impl->folderRows = static_cast<int>(shared.size());
     m_impl->model->setRows(std::move(shared));
     // A rescan while the filter is on filters the new rows, not the old ones.
@@ -407,6 +414,12 @@ void CatalogueList::sortNow(int column, int direction) {
     if (rowCount() == 0 || column < 0 || column >= kCatalogueColumns)
         return;
     m_impl->sort(column, direction);
+}
+
+void CatalogueList::markSorted(int column, int direction) {
+    if (rowCount() == 0 || column < 0 || column >= kCatalogueColumns)
+        return;
+    m_impl->markSorted(column, direction);
 }
 
 int CatalogueList::columnWidth(int column) const {

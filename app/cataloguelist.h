@@ -51,6 +51,9 @@ public:
 
     // Sorting as a header click would: direction +1 ascending, -1 descending.
     void sortNow(int column, int direction);
+    // For rows that already come in that order (a scan's): the header and the
+    // next click become what sortNow would make them, without sorting again.
+    void markSorted(int column, int direction);
 
     // Column layout: widths (0 hides a column) and display order.
     int columnWidth(int column) const;

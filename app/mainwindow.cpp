@@ -463,9 +463,9 @@ void MainWindow::rescan(CatalogueKind which) {
     target.clear();
     target.setRows(
         scanWithProgress(path, m_context, m_texts, m_index->db ? m_index.get() : nullptr));
-    // The rows come newest first; sorting again marks the date header and
-    // makes its next click sort oldest first.
-    target.sortNow(ColDateTime, -1);
+    // The rows come newest first: the date header is marked so, and its next
+    // click sorts oldest first.
+    target.markSorted(ColDateTime, -1);
 }
 
 void MainWindow::watchFolder(CatalogueKind which) {

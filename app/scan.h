@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -25,9 +26,17 @@ std::vector<ReplaySummary> scanFolder(const std::string& folder, std::string_vie
                                       std::string_view extensionPattern, ReplayContext& context,
                                       const ScanProgress& progress);
 
+// A file's size and modification time as the walk found them (through a
+// link: its target's); `known` is false when they could not be had.
+struct ScanFileKey {
+    bool known = false;
+    int64_t size = 0;
+    int64_t mtimeNs = 0;
+};
+
 // Reads one matching file into its row (Unreadable: none). The plain scan
 // reads the file; the indexed scan (app/scanindex.h) may take it from its index.
-using ScanReader = std::function<ReplaySummary(const std::string& path)>;
+using ScanReader = std::function<ReplaySummary(const std::string& path, const ScanFileKey& key)>;
 
 // scanFolder with its own reader; `expectedRows` reserves room.
 std::vector<ReplaySummary> scanFolderWith(const std::string& folder, std::string_view namePattern,

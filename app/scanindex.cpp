@@ -18,7 +18,7 @@ namespace {
 constexpr int32_t kApplicationId = 0x56566978;
 // The stored facts change with the way replays are read, so an index made by
 // another version is started anew.
-constexpr int32_t kIndexFormat = 1;
+constexpr int32_t kIndexFormat = 2;
 constexpr int32_t kUserVersion = kIndexFormat * 1000000 + kProgramVersionNumber;
 // Another program writing the index makes us wait at most this long.
 constexpr int kBusyMs = 250;
@@ -34,11 +34,7 @@ constexpr char kSchema[] = "CREATE TABLE IF NOT EXISTS replays("
 
 enum class Opened { Ready, Busy, Damaged };
 
-struct FileKey {
-    bool known = false;
-    int64_t size = 0;
-    int64_t mtimeNs = 0;
-};
+using FileKey = ScanFileKey;
 
 FileKey fileKey(const std::string& path) {
     FileKey key;
@@ -183,12 +179,22 @@ bool isDamage(int rc) {
 
 // --- The stored form of facts -------------------------------------------------
 
+// Eight bytes a step: the checksum is taken over every entry at each start.
 uint64_t checksum(uint64_t hash, const void* data, size_t size) {
     const auto* bytes = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < size; ++i) {
-        hash ^= bytes[i];
-        hash *= 0x100000001b3u;
+    auto mix = [&hash](uint64_t word) {
+        hash = (hash ^ word) * 0x9e3779b97f4a7c15u;
+        hash ^= hash >> 29;
+    };
+    for (; size >= 8; bytes += 8, size -= 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, bytes, 8);
+        mix(word);
     }
+    uint64_t tail = size; // tells "ab" from "ab\0"
+    for (size_t i = 0; i < size; ++i)
+        tail |= uint64_t{bytes[i]} << (8 * (i + 1));
+    mix(tail);
     return hash;
 }
 
@@ -504,8 +510,7 @@ std::vector<ReplaySummary> scanCatalogueIndexed(const std::string& folder, ScanI
     cachedKeyFileEntry(cache, context.settingsPath);
     cache.frozen = true;
 
-    const ScanReader read = [&](const std::string& path) {
-        const FileKey key = fileKey(path);
+    const ScanReader read = [&](const std::string& path, const FileKey& key) {
         StoredEntry* found = stored.find(path);
         if (found && key.known && found->size == key.size && found->mtimeNs == key.mtimeNs) {
             ReplayFacts facts;

@@ -85,9 +85,11 @@ bool prepare() {
 }
 
 // Heap bytes in use: what the rows and the window hold, whatever the
-// allocator kept from earlier runs.
+// allocator kept from earlier runs. Large blocks (a vector of 100,000 rows)
+// are mapped apart from the heap and counted too.
 long heapKiB() {
-    return static_cast<long>(mallinfo2().uordblks / 1024);
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<long>((info.uordblks + info.hblkhd) / 1024);
 }
 
 // Evicts the pages of every file below `folder` (and the index) from the
