@@ -272,7 +272,10 @@ CatalogueKind CatalogueList::kind() const {
 void CatalogueList::setRows(std::vector<ReplaySummary> rows) {
     // The rows stay where the scan put them: each row's pointer shares the
     // ownership of the whole vector, so 100,000 rows are neither moved nor
-    // allocated one by one. The vector goes with the last of its rows.
+    // allocated one by one. The vector goes with the last of its rows, so
+    // room it grew for and did not use is given back first.
+    if (rows.capacity() - rows.size() > rows.size() / 8)
+        rows.shrink_to_fit();
     const auto held = std::make_shared<const std::vector<ReplaySummary>>(std::move(rows));
     std::vector<CatalogueRow> shared;
     shared.reserve(held->size());

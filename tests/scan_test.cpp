@@ -217,4 +217,24 @@ TEST(SortRows, StableInBothDirections) {
     EXPECT_EQ(order(), "3102");
 }
 
+// Rows are moved into place cycle by cycle: many cycles of many lengths, and
+// equal keys that must keep their order.
+TEST(SortRows, PlacesEveryRowOfALongPermutation) {
+    std::vector<ReplaySummary> rows(500);
+    std::vector<std::pair<int, size_t>> expected;
+    uint32_t seed = 7;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const int frags = static_cast<int>((seed >> 16) % 60);
+        rows[i].record.columns[ColFrags] = std::to_string(frags);
+        rows[i].record.columns[ColFilePath] = std::to_string(i);
+        expected.push_back({frags, i});
+    }
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    sortRows(rows, ColFrags, SortType::Integer, false);
+    for (size_t i = 0; i < rows.size(); ++i)
+        ASSERT_EQ(rows[i].record.columns[ColFilePath], std::to_string(expected[i].second)) << i;
+}
+
 } // namespace

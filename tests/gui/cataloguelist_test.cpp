@@ -111,6 +111,7 @@ private slots:
     void headerSortPerType_data();
     void headerSortPerType();
     void clickDirectionAlternates();
+    void markSortedKeepsTheOrder();
     void selectionFollowsRows();
     void selectionShownUnfocusedOnlyInReplays();
     void rowSignals();
@@ -281,6 +282,31 @@ void CatalogueListTest::headerSortPerType() {
     clickHeader(list, column);
     QStringList descending(ascending.rbegin(), ascending.rend());
     QCOMPARE(columnTexts(list, column), descending);
+}
+
+// A scan's rows come sorted: marking them so sorts nothing, yet the header
+// and the next click are as after sortNow.
+void CatalogueListTest::markSortedKeepsTheOrder() {
+    CatalogueList list(CatalogueKind::Replays, m_texts);
+    list.resize(600, 300);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QHeaderView* header = list.view()->horizontalHeader();
+
+    list.markSorted(ColDateTime, -1); // an empty list is left alone
+    QCOMPARE(header->sortIndicatorSection(), -1);
+
+    // Not in date order, to show that nothing is sorted.
+    list.setRows({makeRow("mid", {{ColDateTime, "05.06.2023 10:00:00"}}),
+                  makeRow("new", {{ColDateTime, "02.01.2024 10:00:00"}}),
+                  makeRow("old", {{ColDateTime, "01.01.2023 10:00:00"}})});
+    list.markSorted(ColDateTime, -1);
+    QCOMPARE(ids(list), names({"mid", "new", "old"}));
+    QCOMPARE(header->sortIndicatorSection(), int(ColDateTime));
+    QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    clickHeader(list, ColDateTime);
+    QCOMPARE(ids(list), names({"old", "mid", "new"}));
+    QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
 }
 
 void CatalogueListTest::clickDirectionAlternates() {
