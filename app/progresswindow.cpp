@@ -42,8 +42,10 @@ protected:
     }
 };
 
-// How long an indexed scan runs before its window is shown.
-constexpr qint64 kQuietScanMs = 300;
+// How long an indexed scan runs before its window is shown: a warm start
+// of a large library takes under a second, and a window that flashes up for
+// a moment (and counts every file for its bar) helps no one.
+constexpr qint64 kQuietScanMs = 1000;
 constexpr qint64 kServeEveryMs = 15;
 
 void serveWindowSystem() {
