@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <string>
 
-#include <QApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -97,15 +96,3 @@ void BM_CardOpen(benchmark::State& state) {
 BENCHMARK(BM_CardRead)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CardWindow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CardOpen)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -179,15 +179,3 @@ BENCHMARK(BM_SortInteger)->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(BM_SortDate)->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(BM_SortIntegerAllSelected)->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(BM_FilterRebuild)->Unit(benchmark::kMillisecond)->Iterations(10);
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
