@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "app/busywait.h"
 #include "base/language.h"
 #include "base/version.h"
 #include "net/versioncheck.h"
@@ -67,33 +68,6 @@ protected:
 
 private:
     std::function<void()> m_open;
-};
-
-// Swallows the user's input to every window of the program while a fade runs.
-class InputBlocker : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::Shortcut:
-        case QEvent::ShortcutOverride:
-        case QEvent::ContextMenu:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-            return true;
-        default:
-            return QObject::eventFilter(watched, event);
-        }
-    }
 };
 
 bool windowSystemHasOpacity() {
@@ -199,10 +173,9 @@ void AboutWindow::closeEvent(QCloseEvent* event) {
 
 void AboutWindow::startFade(int direction) {
     m_direction = direction;
-    if (!m_inputBlocker) {
-        m_inputBlocker = new InputBlocker(this);
-        qApp->installEventFilter(m_inputBlocker);
-    }
+    // Input to every window of the program is dropped while a fade runs.
+    if (!m_inputBlocker)
+        m_inputBlocker = new UserInputDropper(false, this);
     m_fadeClock.start();
     m_fadeTimer.start();
 }

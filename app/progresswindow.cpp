@@ -1,5 +1,7 @@
 #include "app/progresswindow.h"
 
+#include <optional>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -14,33 +16,6 @@
 #include "ui/uitext.h"
 
 namespace {
-
-// Drops the user's input while a scan runs: a click or key press made during
-// the scan must not act afterwards on rows that changed under it.
-class InputDropper : public QObject {
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove:
-        case QEvent::Wheel:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
-        case QEvent::ContextMenu:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::Close:
-            return true;
-        default:
-            return QObject::eventFilter(watched, event);
-        }
-    }
-};
 
 // How long an indexed scan runs before its window is shown: a warm start
 // of a large library takes under a second, and a window that flashes up for
@@ -73,7 +48,9 @@ std::vector<ReplaySummary> scanWithProgress(const std::string& folder, ReplayCon
     bar->setObjectName(QStringLiteral("scanProgressBar"));
     bar->setGeometry(7, 60, 580, 20);
 
-    InputDropper dropper;
+    // A click or key press made during the scan must not act afterwards on
+    // rows that changed under it: input is dropped while the window shows.
+    std::optional<UserInputDropper> dropper;
     auto showWindow = [&] {
         // Busy until the files are counted: a large tree takes a while.
         bar->setRange(0, 0);
@@ -84,7 +61,7 @@ std::vector<ReplaySummary> scanWithProgress(const std::string& folder, ReplayCon
         } else {
             window.move(332, 329);
         }
-        qApp->installEventFilter(&dropper);
+        dropper.emplace(true);
         window.show();
         serveWindowSystem();
         int total = 0;
@@ -122,7 +99,7 @@ std::vector<ReplaySummary> scanWithProgress(const std::string& folder, ReplayCon
                                           : scanCatalogue(folder, context, progress);
     if (window.isVisible()) {
         serveWindowSystem(); // input still queued is dropped too
-        qApp->removeEventFilter(&dropper);
+        dropper.reset();
         window.close();
     }
     return rows;
