@@ -83,21 +83,6 @@ void clickHeader(CatalogueList& list, int column) {
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, pos);
 }
 
-QLineEdit* filterEdit(CatalogueList& list, int column) {
-    QLineEdit* edit = list.findChild<QLineEdit*>(QStringLiteral("filter%1LineEdit").arg(column));
-    Q_ASSERT(edit);
-    return edit;
-}
-
-void typeFilter(CatalogueList& list, int column, const QString& text) {
-    QLineEdit* edit = filterEdit(list, column);
-    edit->selectAll();
-    if (text.isEmpty())
-        QTest::keyClick(edit, Qt::Key_Backspace);
-    else
-        QTest::keyClicks(edit, text);
-}
-
 } // namespace
 
 class CatalogueListTest : public QObject {

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -60,6 +61,23 @@ inline int rowOfKind(const CatalogueList& list, ReplayKind kind) {
         if (list.row(row).kind == kind)
             return row;
     return -1;
+}
+
+// The filter box over a list's column, and typing into it as a user does
+// (an empty text clears the box).
+inline QLineEdit* filterEdit(CatalogueList& list, int column) {
+    QLineEdit* edit = list.findChild<QLineEdit*>(QStringLiteral("filter%1LineEdit").arg(column));
+    Q_ASSERT(edit);
+    return edit;
+}
+
+inline void typeFilter(CatalogueList& list, int column, const QString& text) {
+    QLineEdit* edit = filterEdit(list, column);
+    edit->selectAll();
+    if (text.isEmpty())
+        QTest::keyClick(edit, Qt::Key_Backspace);
+    else
+        QTest::keyClicks(edit, text);
 }
 
 class GuiWorkingFolder {

@@ -61,16 +61,6 @@ bool figuresMatch(const StatisticsWindow& window, const Expected& e) {
            window.statistics().leftOut == e.leftOut;
 }
 
-void typeFilter(CatalogueList& list, int column, const QString& text) {
-    auto* edit = list.findChild<QLineEdit*>(QStringLiteral("filter%1LineEdit").arg(column));
-    QVERIFY(edit);
-    edit->selectAll();
-    if (text.isEmpty())
-        QTest::keyClick(edit, Qt::Key_Backspace);
-    else
-        QTest::keyClicks(edit, text);
-}
-
 } // namespace
 
 class StatisticsWindowTest : public QObject {
