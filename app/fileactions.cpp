@@ -1,12 +1,7 @@
 #include "app/fileactions.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <set>
 #include <vector>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
@@ -19,37 +14,13 @@
 #include "base/language.h"
 #include "base/paths.h"
 #include "base/settings.h"
+#include "catalogue/fileops.h"
 #include "net/upload.h"
 #include "platform/platform.h"
 #include "ui/uitext.h"
 #include "xls/catalogueexport.h"
 
 namespace {
-
-bool fileExists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
-bool sameFile(const std::string& a, const std::string& b) {
-    struct stat sa {
-    }, sb{};
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
-
-// Copies `source` over `target`. The bytes go to a temporary file beside the
-// target first, so a copy that fails part way never destroys a replay of the
-// same name that was already there. Copying a file onto itself fails: the
-// caller would otherwise delete the only copy.
-bool copyReplacing(const std::string& source, const std::string& target) {
-    if (sameFile(source, target))
-        return false;
-    std::string bytes;
-    if (readWholeFile(source, bytes) != FileReadResult::Ok)
-        return false;
-    return replaceFileContent(target, bytes, 0644);
-}
 
 class BusyCursor {
 public:
@@ -83,7 +54,7 @@ void deleteSelected(CatalogueList& list) {
     // Visit from the bottom so the indexes above stay put.
     for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
         const std::string path = list.row(*it).record.columns[ColFilePath];
-        if (::unlink(path.c_str()) == 0 || !fileExists(path))
+        if (deleteReplayFile(path))
             list.removeRow(*it);
     }
 }
@@ -99,21 +70,11 @@ bool moveSelected(CatalogueList& source, const std::string& destinationFolder,
     std::vector<std::string> paths;
     for (int row : source.selectedRows())
         paths.push_back(source.row(row).record.columns[ColFilePath]);
-    std::set<std::string> moved;
-    // Replays of the same name from different subfolders all land on one
-    // name; the second would overwrite the first, whose source is already
-    // gone. Only the first of them moves, the others fail like any copy.
-    std::set<std::string> written;
-    for (const std::string& path : paths) {
-        const std::string target = withTrailingSeparator(destinationFolder) + fileNamePart(path);
-        if (written.count(target) == 0 && copyReplacing(path, target)) {
-            written.insert(target);
-            ::unlink(path.c_str());
-            moved.insert(path);
-        } else {
+    const std::vector<std::string> movedPaths =
+        moveReplayFiles(paths, destinationFolder, [&context](const std::string&) {
             warn(context, uiText(context.texts.text(Text::CopyFailed)));
-        }
-    }
+        });
+    const std::set<std::string> moved(movedPaths.begin(), movedPaths.end());
     for (int row = source.rowCount() - 1; row >= 0; --row) {
         if (moved.count(source.row(row).record.columns[ColFilePath]) != 0)
             source.removeRow(row);

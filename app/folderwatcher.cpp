@@ -11,7 +11,7 @@
 
 #include <QSocketNotifier>
 
-#include "app/scan.h"
+#include "catalogue/scan.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include "app/busywait.h"
 #include "app/fileactions.h"
-#include "app/scan.h"
-#include "app/scanindex.h"
 #include "base/language.h"
+#include "catalogue/scan.h"
+#include "catalogue/scanindex.h"
 #include "ui/uitext.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-#include "app/statistics.h"
+#include "catalogue/statistics.h"
 
 class CatalogueList;
 class Platform;

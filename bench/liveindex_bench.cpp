@@ -29,7 +29,7 @@
 
 #include "app/cataloguelist.h"
 #include "app/mainwindow.h"
-#include "app/scanindex.h"
+#include "catalogue/scanindex.h"
 #include "cli/demo.h"
 #include "platform/desktopplatform.h"
 

@@ -14,9 +14,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/scan.h"
 #include "base/keyfile.h"
 #include "base/language.h"
+#include "catalogue/scan.h"
 #include "cli/demo.h"
 #include "replay/replayfile.h"
 

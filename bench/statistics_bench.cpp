@@ -4,8 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/statistics.h"
 #include "bench/statisticsrows.h"
+#include "catalogue/statistics.h"
 
 namespace {
 

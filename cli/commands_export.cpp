@@ -2,11 +2,11 @@
 #include <string>
 #include <vector>
 
-#include "app/scan.h"
 #include "base/charset.h"
 #include "base/keyfile.h"
 #include "base/language.h"
 #include "base/settings.h"
+#include "catalogue/scan.h"
 #include "cli/cli.h"
 #include "cli/session.h"
 #include "replay/replayfile.h"

@@ -8,12 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/scan.h"
 #include "base/keyfile.h"
 #include "base/language.h"
 #include "base/paths.h"
 #include "base/settings.h"
 #include "base/textutil.h"
+#include "catalogue/scan.h"
 #include "cli/cli.h"
 #include "cli/demo.h"
 #include "cli/session.h"

@@ -18,8 +18,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/scanindex.h"
 #include "base/keyfile.h"
+#include "catalogue/scanindex.h"
 #include "cli/demo.h"
 
 namespace {

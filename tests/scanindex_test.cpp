@@ -1,4 +1,4 @@
-#include "app/scanindex.h"
+#include "catalogue/scanindex.h"
 
 #include <filesystem>
 #include <functional>
@@ -14,6 +14,7 @@
 #include "base/keyfile.h"
 #include "base/language.h"
 #include "base/settings.h"
+#include "catalogue/factcodec.h"
 #include "cli/demo.h"
 #include "tests/tempfolder.h"
 

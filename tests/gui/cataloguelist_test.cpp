@@ -21,8 +21,8 @@
 #include "app/cataloguelist.h"
 #include "app/cataloguemodel.h"
 #include "app/progresswindow.h"
-#include "app/scan.h"
 #include "base/language.h"
+#include "catalogue/scan.h"
 #include "cli/demo.h"
 #include "tests/gui/guifixture.h"
 

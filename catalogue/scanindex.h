@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/scan.h"
+#include "catalogue/scan.h"
 #include "replay/replayfile.h"
 
 struct sqlite3;
@@ -55,10 +55,3 @@ std::vector<ReplaySummary> scanCatalogueIndexed(const std::string& folder, ScanI
 
 // One file through the index (for a replay that just appeared or changed).
 ReplaySummary readReplayIndexed(const std::string& path, ScanIndex& index, ReplayContext& context);
-
-// The stored form of facts (checksummed with the path and file key), and back;
-// decoding fails on any bytes it did not write. Public for the fuzzer.
-std::string encodeReplayFacts(const ReplayFacts& facts, const std::string& path, int64_t size,
-                              int64_t mtimeNs);
-bool decodeReplayFacts(std::string_view blob, const std::string& path, int64_t size,
-                       int64_t mtimeNs, ReplayFacts& facts);

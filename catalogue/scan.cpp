@@ -1,4 +1,4 @@
-#include "app/scan.h"
+#include "catalogue/scan.h"
 
 #include <algorithm>
 #include <string>

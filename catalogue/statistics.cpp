@@ -1,4 +1,4 @@
-#include "app/statistics.h"
+#include "catalogue/statistics.h"
 
 #include <algorithm>
 #include <cstdio>
