@@ -57,7 +57,17 @@ std::string escapeCell(std::string_view text) {
             out += "\\r";
             break;
         default:
-            out += c;
+            // Other control bytes would reach a terminal raw (ESC starts a
+            // control sequence); bytes from 0x80 up are text.
+            if (static_cast<unsigned char>(c) < 0x20 || c == '\x7f') {
+                static constexpr char kHex[] = "0123456789abcdef";
+                const auto byte = static_cast<unsigned char>(c);
+                out += "\\x";
+                out += kHex[byte >> 4];
+                out += kHex[byte & 0xf];
+            } else {
+                out += c;
+            }
         }
     }
     return out;

@@ -19,3 +19,8 @@ int cmdCheckVersion(const std::vector<std::string>& args);
 
 // Prints "error: " and the message on standard error; returns `status`.
 int cliFail(const std::string& message, int status = 1);
+
+// For a file named on the command line that gave no row: 1, after saying why
+// on standard error, when it cannot be opened as a regular file; otherwise 0
+// (a file that opens but holds no replay is not an error).
+int unopenedFileStatus(const std::string& path);

@@ -38,7 +38,7 @@ int cmdCard(const std::vector<std::string>& args) {
     const BattleDetail detail = readBattleDetail(args[0], session.context, links);
     if (detail.kind != ReplayKind::Finished && detail.kind != ReplayKind::Unfinished) {
         printLine({replayKindName(detail.kind)});
-        return 0;
+        return detail.kind == ReplayKind::Unreadable ? unopenedFileStatus(args[0]) : 0;
     }
     printLine({"kind", replayKindName(detail.kind)});
     for (int f = 0; f < kDetailFieldCount; ++f) {

@@ -132,13 +132,34 @@ template <typename Number> bool parseNumber(const std::string& text, Number& val
 
 } // namespace
 
+int unopenedFileStatus(const std::string& path) {
+    std::string nothing;
+    // A limit of no bytes opens the file and reads none of it.
+    switch (readWholeFile(path, nothing, 0)) {
+    case FileReadResult::Ok:
+    case FileReadResult::TooLarge:
+        return 0;
+    case FileReadResult::NotRegular:
+        return cliFail(notRegularReason(path));
+    case FileReadResult::Missing:
+    case FileReadResult::Failed:
+        break;
+    }
+    return cliFail("cannot open " + path);
+}
+
 int cmdRow(const std::vector<std::string>& args) {
     if (args.empty())
         return cliFail("usage: vovudar-cli row FILE...", 2);
     CliSession session;
-    for (const std::string& path : args)
-        printRow(readReplaySummary(path, session.context));
-    return 0;
+    int status = 0;
+    for (const std::string& path : args) {
+        const ReplaySummary row = readReplaySummary(path, session.context);
+        printRow(row);
+        if (row.kind == ReplayKind::Unreadable && unopenedFileStatus(path) != 0)
+            status = 1;
+    }
+    return status;
 }
 
 int cmdScan(const std::vector<std::string>& args) {

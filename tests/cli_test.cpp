@@ -81,8 +81,11 @@ TEST(Cli, RowPrintsOneLinePerFileInArgumentOrder) {
     ASSERT_TRUE(writeDemoReplay(folder.file("unf.krvreplay"), knownBattle(DemoKind::Unfinished)));
     writeBytes(folder.file("empty.krvreplay"), "");
 
+    // A file that opens but holds no replay is a row; one that cannot be
+    // opened still gets its line, and the command fails.
     const CliRun run = runCli(folder, "row fin.krvreplay unf.krvreplay empty.krvreplay missing");
-    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "error: cannot open missing\n");
     const std::vector<std::string> lines = split(run.out, '\n');
     ASSERT_EQ(lines.size(), 4u) << run.out;
 
@@ -180,9 +183,10 @@ TEST(Cli, SpecialFilesAreRefusedAndEndlessInputIsCut) {
     const struct {
         const char* command;
         const char* input;
-        const char* message; // the start of standard error; nothing for row
+        const char* message; // the start of standard error
     } cases[] = {
-        {"row pipe", "/dev/null", ""},
+        {"row pipe", "/dev/null", "error: not a regular file"},
+        {"card pipe", "/dev/null", "error: not a regular file"},
         {"inspect pipe", "/dev/null", "error: not a regular file"},
         {"json pipe", "/dev/null", "error: not a regular file"},
         {"json /dev/zero", "/dev/null", "error: not a regular file"},
@@ -191,12 +195,9 @@ TEST(Cli, SpecialFilesAreRefusedAndEndlessInputIsCut) {
     for (const auto& c : cases) {
         const CliRun run = runCli(folder, c.command, c.input);
         EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << c.command << ": " << run.err;
-        if (*c.message == '\0') {
-            EXPECT_EQ(run.status, 0) << c.command;
+        EXPECT_EQ(run.status, 1) << c.command;
+        if (c.command[0] == 'r' || c.command[0] == 'c')
             EXPECT_EQ(run.out, "Unreadable\n") << c.command;
-        } else {
-            EXPECT_EQ(run.status, 1) << c.command;
-        }
     }
 }
 
@@ -304,8 +305,9 @@ TEST(Cli, CardPrintsWhatTheCardShowsInOrder) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "NotReplay\n");
     run = runCli(folder, "card missing.krvreplay");
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "Unreadable\n");
+    EXPECT_EQ(run.err, "error: cannot open missing.krvreplay\n");
 }
 
 TEST(Cli, ScanListsTheCatalogueNewestFirst) {

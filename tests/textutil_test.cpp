@@ -43,6 +43,10 @@ TEST(TextUtil, FoldingTouchesOnlyLatinLetters) {
 TEST(TextUtil, EscapeCell) {
     EXPECT_EQ(escapeCell("a\\b\tc\nd\re\"f"), "a\\\\b\\tc\\nd\\re\"f");
     EXPECT_EQ(escapeCell(""), "");
+    // Every other control byte as \xHH, so a cell cannot drive a terminal;
+    // Windows-1251 letters stay as they are.
+    EXPECT_EQ(escapeCell(std::string("\x1b[31m\x07\x00\x01\x1f\x7f ~\x80\xc0\xff", 15)),
+              "\\x1b[31m\\x07\\x00\\x01\\x1f\\x7f ~\x80\xc0\xff");
 }
 
 TEST(Paths, FoldersAndFileNames) {

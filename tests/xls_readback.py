@@ -3,7 +3,8 @@
 
   xls_readback.py check FILE.xls EXPECTED.tsv
       EXPECTED holds one line per sheet row, UTF-8, cells separated by TAB and
-      escaped as the command-line tool escapes them (backslash, \\t, \\n, \\r).
+      escaped as the command-line tool escapes them (backslash, \\t, \\n, \\r,
+      \\xHH for the other control bytes).
   xls_readback.py cli VOVUDAR_CLI SOURCE_DIR
       Writes a demo folder, exports it with `vovudar-cli export` in a working
       folder holding rus.lng and compares the sheet with `vovudar-cli scan`
@@ -36,7 +37,10 @@ def unescape(cell):
     i = 0
     while i < len(cell):
         c = cell[i]
-        if c == "\\" and i + 1 < len(cell):
+        if c == "\\" and cell[i + 1 : i + 2] == "x" and i + 3 < len(cell):
+            out.append(chr(int(cell[i + 2 : i + 4], 16)))
+            i += 4
+        elif c == "\\" and i + 1 < len(cell):
             out.append({"\\": "\\", "t": "\t", "n": "\n", "r": "\r"}.get(cell[i + 1], cell[i + 1]))
             i += 2
         else:
