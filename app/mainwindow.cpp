@@ -413,8 +413,13 @@ void MainWindow::saveLayout() {
     layout.height = height();
     for (int column = 0; column < kCatalogueColumns; ++column)
         layout.columnWidths[static_cast<size_t>(column)] = m_replaysTab.list->columnWidth(column);
-    writeWindowLayout(kSettingsFile, layout);
-    writeColumnOrder(kColumnOrderFile, m_replaysTab.list->columnOrder());
+    // A layout that cannot be kept is said, not lost in silence.
+    if (!writeWindowLayout(kSettingsFile, layout))
+        warnSettingsNotSaved();
+    if (!writeColumnOrder(kColumnOrderFile, m_replaysTab.list->columnOrder()))
+        m_platform.showMessage(this, Platform::Icon::Warning, uiText(m_texts.text(Text::Attention)),
+                               uiText(m_texts.text(Text::SettingsNotSaved)) +
+                                   uiPath(kColumnOrderFile));
 }
 
 void MainWindow::scanAndShow() {

@@ -122,8 +122,9 @@ Opened startAnew(sqlite3* db) {
 }
 
 Opened tryOpen(const std::string& path, sqlite3*& db) {
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK)
+    if (sqlite3_open_v2(path.c_str(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
+                        nullptr) != SQLITE_OK)
         return Opened::Damaged;
     sqlite3_busy_timeout(db, kBusyMs);
     // Checks page sizes as pages are read, so a damaged page reads as damage.
@@ -159,9 +160,35 @@ Opened tryOpen(const std::string& path, sqlite3*& db) {
     return Opened::Ready;
 }
 
+constexpr const char* kIndexSuffixes[] = {"", "-wal", "-shm", "-journal"};
+
 void removeIndexFiles(const std::string& path) {
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+    for (const char* suffix : kIndexSuffixes)
         ::unlink((path + suffix).c_str());
+}
+
+// The index and the files SQLite keeps beside it are ours only as plain
+// files: a link would put the index, or its writes, wherever it points.
+bool onlyPlainIndexFiles(const std::string& path) {
+    for (const char* suffix : kIndexSuffixes) {
+        struct stat st {};
+        if (::lstat((path + suffix).c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            return false;
+    }
+    return true;
+}
+
+// The disk refused a write (full, or failing): the index goes, with what it
+// left beside it, so it holds no room there; this run goes without one.
+void abandonIndex(ScanIndex& index) {
+    const std::string path = index.path;
+    closeScanIndex(index);
+    removeIndexFiles(path);
+}
+
+bool isStorageFailure(int rc) {
+    const int primary = rc & 0xff;
+    return primary == SQLITE_FULL || primary == SQLITE_IOERR;
 }
 
 // A damaged index found while using it: the next use starts with a new one.
@@ -194,6 +221,9 @@ void closeScanIndex(ScanIndex& index) {
 bool openScanIndex(ScanIndex& index, const std::string& path) {
     closeScanIndex(index);
     index.path = path;
+    // A link, a folder or a device in the index's place is left as it is.
+    if (!onlyPlainIndexFiles(path))
+        return false;
     for (int attempt = 0; attempt < 2; ++attempt) {
         const Opened opened = tryOpen(path, index.db);
         if (opened == Opened::Ready)
@@ -336,6 +366,8 @@ bool store(ScanIndex& index, const std::vector<NewEntry>& added,
         exec(index.db, "ROLLBACK");
         if (isDamage(rc))
             discardDamaged(index);
+        else if (isStorageFailure(rc))
+            abandonIndex(index);
         return false;
     }
     return true;

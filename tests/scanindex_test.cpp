@@ -1,5 +1,6 @@
 #include "catalogue/scanindex.h"
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -8,6 +9,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -315,6 +317,159 @@ TEST_F(ScanIndexTest, RecentlyChangedFileIsNotKept) {
     indexedScan(stats);
     indexedScan(stats);
     EXPECT_EQ(stats.read, 0);
+}
+
+// A link in the place of the index or of a file SQLite keeps beside it is
+// never followed: the scan goes without an index and the link and its
+// target stay as they were.
+TEST_F(ScanIndexTest, LinksInTheIndexPlaceAreLeftAlone) {
+    const std::string target = m_root + "elsewhere";
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        SCOPED_TRACE(std::string("link at Catalogue.idx") + suffix);
+        writeBytes(target, "");
+        const std::string link = m_indexPath + suffix;
+        ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+
+        ScanIndex index;
+        EXPECT_FALSE(openScanIndex(index, m_indexPath));
+        ScanIndexStats stats;
+        expectSameRows(scanCatalogueIndexed(m_folder, index, m_context, nullptr, &stats),
+                       fullScan());
+        EXPECT_FALSE(stats.stored);
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(fs::file_size(target), 0u);
+        for (const char* other : {"", "-wal", "-shm"}) {
+            if (std::string(other) != suffix)
+                EXPECT_FALSE(fs::exists(fs::symlink_status(m_indexPath + other)));
+        }
+        fs::remove(link);
+    }
+}
+
+// A VFS over the default one whose writes answer "disk full" while `full`
+// is set: the disk-full path through SQLite's own error.
+struct FullDisk {
+    static inline bool full = false;
+    static inline sqlite3_vfs* real = nullptr;
+    static inline sqlite3_vfs vfs{};
+    static inline sqlite3_io_methods methods{};
+
+    struct File {
+        sqlite3_file base;
+        sqlite3_file* real;
+    };
+    static sqlite3_file* inner(sqlite3_file* file) { return reinterpret_cast<File*>(file)->real; }
+
+    static int open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+        auto* wrapped = reinterpret_cast<File*>(file);
+        wrapped->real = static_cast<sqlite3_file*>(sqlite3_malloc(real->szOsFile));
+        std::memset(wrapped->real, 0, static_cast<size_t>(real->szOsFile));
+        const int rc = real->xOpen(real, name, wrapped->real, flags, outFlags);
+        if (rc != SQLITE_OK || !wrapped->real->pMethods) {
+            sqlite3_free(wrapped->real);
+            wrapped->base.pMethods = nullptr;
+            return rc;
+        }
+        // Each method passes through but for writes and growth.
+        if (methods.iVersion == 0) {
+            methods = *wrapped->real->pMethods;
+            methods.xClose = [](sqlite3_file* f) {
+                const int closed = inner(f)->pMethods->xClose(inner(f));
+                sqlite3_free(inner(f));
+                return closed;
+            };
+            methods.xRead = [](sqlite3_file* f, void* b, int n, sqlite3_int64 at) {
+                return inner(f)->pMethods->xRead(inner(f), b, n, at);
+            };
+            methods.xWrite = [](sqlite3_file* f, const void* b, int n, sqlite3_int64 at) {
+                return full ? SQLITE_FULL : inner(f)->pMethods->xWrite(inner(f), b, n, at);
+            };
+            methods.xTruncate = [](sqlite3_file* f, sqlite3_int64 size) {
+                return inner(f)->pMethods->xTruncate(inner(f), size);
+            };
+            methods.xSync = [](sqlite3_file* f, int flags) {
+                return inner(f)->pMethods->xSync(inner(f), flags);
+            };
+            methods.xFileSize = [](sqlite3_file* f, sqlite3_int64* size) {
+                return inner(f)->pMethods->xFileSize(inner(f), size);
+            };
+            methods.xLock = [](sqlite3_file* f, int l) {
+                return inner(f)->pMethods->xLock(inner(f), l);
+            };
+            methods.xUnlock = [](sqlite3_file* f, int l) {
+                return inner(f)->pMethods->xUnlock(inner(f), l);
+            };
+            methods.xCheckReservedLock = [](sqlite3_file* f, int* out) {
+                return inner(f)->pMethods->xCheckReservedLock(inner(f), out);
+            };
+            methods.xFileControl = [](sqlite3_file* f, int op, void* arg) {
+                return inner(f)->pMethods->xFileControl(inner(f), op, arg);
+            };
+            methods.xSectorSize = [](sqlite3_file* f) {
+                return inner(f)->pMethods->xSectorSize(inner(f));
+            };
+            methods.xDeviceCharacteristics = [](sqlite3_file* f) {
+                return inner(f)->pMethods->xDeviceCharacteristics(inner(f));
+            };
+            methods.xShmMap = [](sqlite3_file* f, int page, int size, int extend,
+                                 void volatile** out) {
+                return inner(f)->pMethods->xShmMap(inner(f), page, size, extend, out);
+            };
+            methods.xShmLock = [](sqlite3_file* f, int at, int n, int flags) {
+                return inner(f)->pMethods->xShmLock(inner(f), at, n, flags);
+            };
+            methods.xShmBarrier = [](sqlite3_file* f) {
+                inner(f)->pMethods->xShmBarrier(inner(f));
+            };
+            methods.xShmUnmap = [](sqlite3_file* f, int drop) {
+                return inner(f)->pMethods->xShmUnmap(inner(f), drop);
+            };
+            methods.xFetch = [](sqlite3_file* f, sqlite3_int64 at, int n, void** out) {
+                return inner(f)->pMethods->xFetch(inner(f), at, n, out);
+            };
+            methods.xUnfetch = [](sqlite3_file* f, sqlite3_int64 at, void* p) {
+                return inner(f)->pMethods->xUnfetch(inner(f), at, p);
+            };
+        }
+        wrapped->base.pMethods = &methods;
+        return rc;
+    }
+
+    // Made the default for the scope of one test.
+    FullDisk() {
+        real = sqlite3_vfs_find(nullptr);
+        vfs = *real;
+        vfs.zName = "full-disk";
+        vfs.szOsFile = sizeof(File);
+        vfs.xOpen = &FullDisk::open;
+        sqlite3_vfs_register(&vfs, 1);
+    }
+    ~FullDisk() {
+        full = false;
+        sqlite3_vfs_unregister(&vfs);
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+};
+
+// An index the disk cannot take goes, with the files SQLite made beside it,
+// instead of holding the room; the rows are right all the same.
+TEST_F(ScanIndexTest, FullDiskLeavesNoIndexFilesBehind) {
+    FullDisk disk;
+    ScanIndex index;
+    ASSERT_TRUE(openScanIndex(index, m_indexPath));
+    FullDisk::full = true;
+    ScanIndexStats stats;
+    expectSameRows(scanCatalogueIndexed(m_folder, index, m_context, nullptr, &stats), fullScan());
+    EXPECT_FALSE(stats.stored);
+    EXPECT_EQ(index.db, nullptr);
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        EXPECT_FALSE(fs::exists(m_indexPath + suffix)) << suffix;
+
+    // Room again: the next start makes the index anew.
+    FullDisk::full = false;
+    indexedScan(stats);
+    EXPECT_TRUE(stats.stored);
 }
 
 TEST(ReplayFactsCoding, RoundTripsAndRefusesOtherBytes) {

@@ -51,6 +51,7 @@ private slots:
     void chooseFolder_data();
     void chooseFolder();
     void readOnlySettingsAreLeftAloneAndReported();
+    void unsavedColumnOrderIsReportedAtClose();
     void refreshPicksUpNewReplays();
     void deleteRemovesSelectedRowsAndFiles();
     void filteredListCountsAndForgetsDeletedRows();
@@ -401,9 +402,23 @@ void MainWindowTest::readOnlySettingsAreLeftAloneAndReported() {
     QCOMPARE(m_platform.messages.size(), size_t(1));
     QCOMPARE(m_platform.messages[0].text,
              english(Text::SettingsNotSaved) + QString::fromLatin1(kSettingsFile));
+    // The layout cannot be kept at close either, and that is said too.
     window->close();
     QCOMPARE(readFile(kSettingsFile), settingsBefore);
+    QCOMPARE(m_platform.messages.size(), size_t(2));
+    QCOMPARE(m_platform.messages[1].text,
+             english(Text::SettingsNotSaved) + QString::fromLatin1(kSettingsFile));
+}
+
+void MainWindowTest::unsavedColumnOrderIsReportedAtClose() {
+    prepare(2, 1);
+    auto window = start();
+    // A folder in its place: nothing can write the file, root included.
+    QVERIFY(QDir().mkpath(QString::fromLatin1(kColumnOrderFile)));
+    window->close();
     QCOMPARE(m_platform.messages.size(), size_t(1));
+    QCOMPARE(m_platform.messages[0].text,
+             english(Text::SettingsNotSaved) + QString::fromLatin1(kColumnOrderFile));
 }
 
 void MainWindowTest::refreshPicksUpNewReplays() {
