@@ -70,11 +70,19 @@ bool moveSelected(CatalogueList& source, const std::string& destinationFolder,
     std::vector<std::string> paths;
     for (int row : source.selectedRows())
         paths.push_back(source.row(row).record.columns[ColFilePath]);
-    const std::vector<std::string> movedPaths =
-        moveReplayFiles(paths, destinationFolder, [&context](const std::string&) {
+    std::set<std::string> moved;
+    bool renamed = false;
+    for (const ReplayMove& move : moveReplayFiles(paths, destinationFolder)) {
+        if (move.target.empty()) {
             warn(context, uiText(context.texts.text(Text::CopyFailed)));
-        });
-    const std::set<std::string> moved(movedPaths.begin(), movedPaths.end());
+            continue;
+        }
+        moved.insert(move.source);
+        renamed = renamed || move.renamed;
+    }
+    // Once for the whole move, not once a replay.
+    if (renamed)
+        warn(context, uiText(context.texts.text(Text::KeptUnderNewName)));
     for (int row = source.rowCount() - 1; row >= 0; --row) {
         if (moved.count(source.row(row).record.columns[ColFilePath]) != 0)
             source.removeRow(row);

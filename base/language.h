@@ -10,7 +10,7 @@
 
 struct KeyFileCache;
 
-constexpr int kLanguageTextCount = 151;
+constexpr int kLanguageTextCount = 160;
 
 // The texts of the language file in force, by number; index 0 is not used.
 struct LanguageTable {

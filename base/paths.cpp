@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 #include <fcntl.h>
@@ -197,4 +198,38 @@ ReplaceResult replaceFile(const std::string& path, std::string_view bytes, unsig
 
 bool replaceFileContent(const std::string& path, std::string_view bytes, unsigned newFileMode) {
     return replaceFile(path, bytes, newFileMode) == ReplaceResult::Replaced;
+}
+
+MoveResult moveFileNoReplace(const std::string& source, const std::string& target) {
+    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+        syncFolderOf(target);
+        return MoveResult::Moved;
+    }
+    if (errno == EEXIST)
+        return MoveResult::TargetTaken;
+    if (errno != EXDEV && errno != EINVAL && errno != ENOSYS)
+        return MoveResult::Failed;
+
+    struct stat st {};
+    std::string bytes;
+    if (::stat(source.c_str(), &st) != 0 || readWholeFile(source, bytes) != FileReadResult::Ok)
+        return MoveResult::Failed;
+    std::string tempPath;
+    const int fd = createTempBeside(target, tempPath);
+    if (fd < 0)
+        return MoveResult::Failed;
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    ok = ::futimens(fd, times) == 0 && ok;
+    ok = ::fchmod(fd, st.st_mode & 07777) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    // A link, unlike a rename, fails when the name was taken meanwhile.
+    const bool linked = ok && ::link(tempPath.c_str(), target.c_str()) == 0;
+    const bool taken = ok && !linked && errno == EEXIST;
+    ::unlink(tempPath.c_str());
+    if (!linked)
+        return taken ? MoveResult::TargetTaken : MoveResult::Failed;
+    syncFolderOf(target);
+    ::unlink(source.c_str());
+    return MoveResult::Moved;
 }

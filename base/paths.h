@@ -40,3 +40,10 @@ int createTempBeside(const std::string& target, std::string& tempPath);
 // and mode of the file it replaces (`newFileMode` when there is none). The
 // temporary file is removed when this fails.
 bool renameOverTarget(const std::string& tempPath, const std::string& target, unsigned newFileMode);
+
+enum class MoveResult { Moved, TargetTaken, Failed };
+// Moves a file to `target` unless a file of that name is there already, and
+// never replaces one. A rename keeps everything and is atomic; across file
+// systems (or where the file system cannot rename without replacing) the
+// bytes are copied with their mode and times, then the source is deleted.
+MoveResult moveFileNoReplace(const std::string& source, const std::string& target);

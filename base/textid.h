@@ -112,6 +112,8 @@ enum class Text : int {
     ExportVehicles = 149,
     NoBattles = 150,
     ImageFailed = 151,
+    // File actions.
+    KeptUnderNewName = 160,
 };
 
 constexpr int textNumber(Text id) {

@@ -1,7 +1,5 @@
 #include "catalogue/fileops.h"
 
-#include <set>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,35 +19,67 @@ bool sameFile(const std::string& a, const std::string& b) {
            sa.st_ino == sb.st_ino;
 }
 
+// A replay is a file (or a link to one); a folder that took its name is not.
+bool isReplayFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool sameBytes(const std::string& a, const std::string& b) {
+    std::string bytesA;
+    std::string bytesB;
+    return readWholeFile(a, bytesA) == FileReadResult::Ok &&
+           readWholeFile(b, bytesB) == FileReadResult::Ok && bytesA == bytesB;
+}
+
+// "name (n).ext" for "name.ext" (the extension is what follows the last dot
+// of the file name).
+std::string numberedName(const std::string& name, int n) {
+    const size_t dot = name.rfind('.');
+    const std::string suffix = " (" + std::to_string(n) + ")";
+    if (dot == std::string::npos || dot == 0)
+        return name + suffix;
+    return name.substr(0, dot) + suffix + name.substr(dot);
+}
+
 } // namespace
 
 bool deleteReplayFile(const std::string& path) {
     return ::unlink(path.c_str()) == 0 || !fileExists(path);
 }
 
-bool copyReplacing(const std::string& source, const std::string& target) {
-    if (sameFile(source, target))
-        return false;
-    std::string bytes;
-    if (readWholeFile(source, bytes) != FileReadResult::Ok)
-        return false;
-    return replaceFileContent(target, bytes, 0644);
-}
-
-std::vector<std::string> moveReplayFiles(const std::vector<std::string>& paths,
-                                         const std::string& destinationFolder,
-                                         const std::function<void(const std::string&)>& failed) {
-    std::vector<std::string> moved;
-    std::set<std::string> written;
+std::vector<ReplayMove> moveReplayFiles(const std::vector<std::string>& paths,
+                                        const std::string& destinationFolder) {
+    std::vector<ReplayMove> moves;
+    moves.reserve(paths.size());
+    const std::string folder = withTrailingSeparator(destinationFolder);
     for (const std::string& path : paths) {
-        const std::string target = withTrailingSeparator(destinationFolder) + fileNamePart(path);
-        if (written.count(target) == 0 && copyReplacing(path, target)) {
-            written.insert(target);
-            ::unlink(path.c_str());
-            moved.push_back(path);
-        } else if (failed) {
-            failed(path);
+        ReplayMove move;
+        move.source = path;
+        const std::string name = fileNamePart(path);
+        for (int n = 1; isReplayFile(path) && n < 10000; ++n) {
+            const std::string target = folder + (n == 1 ? name : numberedName(name, n));
+            // Moving a file onto itself would delete the only copy.
+            if (sameFile(path, target))
+                break;
+            if (fileExists(target)) {
+                // The same battle is already there: nothing is lost.
+                if (n == 1 && sameBytes(path, target) && deleteReplayFile(path)) {
+                    move.target = target;
+                    break;
+                }
+                continue;
+            }
+            const MoveResult result = moveFileNoReplace(path, target);
+            if (result == MoveResult::TargetTaken)
+                continue;
+            if (result == MoveResult::Moved) {
+                move.target = target;
+                move.renamed = n > 1;
+            }
+            break;
         }
+        moves.push_back(std::move(move));
     }
-    return moved;
+    return moves;
 }

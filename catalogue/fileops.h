@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -8,17 +7,21 @@
 // never drops the row of a replay that is still on disk.
 bool deleteReplayFile(const std::string& path);
 
-// Copies `source` over `target`. The bytes go to a temporary file beside the
-// target first, so a copy that fails part way never destroys a replay of the
-// same name that was already there. Copying a file onto itself fails: the
-// caller would otherwise delete the only copy.
-bool copyReplacing(const std::string& source, const std::string& target);
+// What became of one replay of a move.
+struct ReplayMove {
+    std::string source;
+    std::string target; // where it is now; empty when it did not move
+    // A different replay already had its name there: this one took a free
+    // name, "name (2).krvreplay", rather than destroy the other.
+    bool renamed = false;
+};
 
-// Moves replays into a valid folder: each is copied over a file of its name
-// there, and its source deleted after a good copy. Replays of the same name
-// from different subfolders all land on one name; only the first of them
-// moves, the others fail like any copy. `failed` is called for each replay
-// that did not move, in order; the result holds the paths that moved.
-std::vector<std::string> moveReplayFiles(const std::vector<std::string>& paths,
-                                         const std::string& destinationFolder,
-                                         const std::function<void(const std::string&)>& failed);
+// Moves replays into a valid folder, keeping their bytes and times: a rename
+// when both folders are on one file system, a copy that keeps the times
+// otherwise. A replay is never moved onto another: when the folder already
+// holds its name with the same bytes, the move completes by deleting the
+// source; with other bytes (or when an earlier replay of this move took the
+// name), it takes the first free name "name (N).ext". A replay that cannot be
+// moved stays where it was, with an empty target.
+std::vector<ReplayMove> moveReplayFiles(const std::vector<std::string>& paths,
+                                        const std::string& destinationFolder);

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -55,7 +57,7 @@ private slots:
     void refreshPicksUpNewReplays();
     void deleteRemovesSelectedRowsAndFiles();
     void filteredListCountsAndForgetsDeletedRows();
-    void moveReplacesAndRescans();
+    void moveKeepsAnotherReplayOfTheNameAndRescans();
     void moveKeepsReplaysOfTheSameName();
     void moveKeepsABackslashInTheName();
     void moveSurvivesAFilterChangeMeanwhile();
@@ -486,7 +488,7 @@ void MainWindowTest::filteredListCountsAndForgetsDeletedRows() {
     QTRY_COMPARE(list.rowCount(), 0);
 }
 
-void MainWindowTest::moveReplacesAndRescans() {
+void MainWindowTest::moveKeepsAnotherReplayOfTheNameAndRescans() {
     prepare(6, 2);
     auto window = start();
     CatalogueList& replays = window->list(kReplays);
@@ -498,33 +500,40 @@ void MainWindowTest::moveReplacesAndRescans() {
     replays.selectRows({2, 4});
     window->findChild<QToolButton*>(QStringLiteral("toFavouritesButton"))->click();
 
-    QVERIFY(m_platform.messages.empty());
+    // Nothing is destroyed: the moved replay takes a free name, said once.
+    QCOMPARE(m_platform.messages.size(), size_t(1));
+    QCOMPARE(m_platform.messages[0].text, english(Text::KeptUnderNewName));
     QCOMPARE(replays.rowCount(), 4);
     QVERIFY(!exists(before[2]) && !exists(before[4]));
-    QCOMPARE(readFile(m_folder.favourites + name), content);
+    QCOMPARE(readFile(m_folder.favourites + name), std::string("an older file of the same name"));
+    const std::string renamed =
+        m_folder.favourites + name.substr(0, name.rfind('.')) + " (2).krvreplay";
+    QCOMPARE(readFile(renamed), content);
     CatalogueList& favourites = window->list(kFavourites);
-    QCOMPARE(favourites.rowCount(), 4); // 2 + 2 moved; the replaced file is one of them
+    QCOMPARE(favourites.rowCount(), 5); // 2 + 2 moved + the older file
     const std::vector<std::string> now = paths(favourites);
-    QVERIFY(std::find(now.begin(), now.end(), m_folder.favourites + name) != now.end());
+    QVERIFY(std::find(now.begin(), now.end(), renamed) != now.end());
     for (int row = 1; row < favourites.rowCount(); ++row)
         QVERIFY(compareDayFirstDate(favourites.row(row - 1).record.columns[ColDateTime],
                                     favourites.row(row).record.columns[ColDateTime]) >= 0);
     QCOMPARE(window->findChild<QLabel*>(QStringLiteral("replaysCountLabel"))->text(),
              english(Text::ReplaysCount) + QStringLiteral("4"));
     QCOMPARE(window->findChild<QLabel*>(QStringLiteral("favouritesCountLabel"))->text(),
-             english(Text::FavouritesCount) + QStringLiteral("4"));
+             english(Text::FavouritesCount) + QStringLiteral("5"));
 
-    // Back again, with a file that cannot be copied: text 79, its row stays.
+    // Back again, with a file that cannot be moved: text 79, its row stays.
+    m_platform.messages.clear();
     favourites.selectRows({0, 1});
     const std::string blocked = favourites.row(0).record.columns[ColFilePath];
-    const std::string blockedName = blocked.substr(blocked.rfind('/') + 1);
-    QVERIFY(QDir().mkpath(QString::fromStdString(m_folder.replays + blockedName + "/x")));
+    // A folder in the replay's place: only replay files move.
+    QVERIFY(QFile::remove(QString::fromStdString(blocked)));
+    QVERIFY(QDir().mkpath(QString::fromStdString(blocked + "/x")));
     window->findChild<QToolButton*>(QStringLiteral("toReplaysButton"))->click();
     QCOMPARE(m_platform.messages.size(), size_t(1));
     QCOMPARE(m_platform.messages[0].text, english(Text::CopyFailed));
-    QCOMPARE(favourites.rowCount(), 3);
+    QCOMPARE(favourites.rowCount(), 4);
     QCOMPARE(favourites.row(0).record.columns[ColFilePath], blocked);
-    QVERIFY(exists(blocked));
+    QVERIFY(exists(blocked + "/x"));
     QCOMPARE(replays.rowCount(), 5);
 }
 
@@ -553,15 +562,17 @@ void MainWindowTest::moveKeepsReplaysOfTheSameName() {
     replays.selectRows(rows);
     window->findChild<QToolButton*>(QStringLiteral("toFavouritesButton"))->click();
 
-    // One moves, the other fails with text 79 and keeps its file and row.
+    // Both move; the later one under a free name, said once.
     QCOMPARE(m_platform.messages.size(), size_t(1));
-    QCOMPARE(m_platform.messages[0].text, english(Text::CopyFailed));
-    QCOMPARE(replays.rowCount(), 3);
-    const std::string moved = readFile(m_folder.favourites + name);
-    const std::string left = exists(before[0]) ? readFile(before[0]) : readFile(twin);
-    QVERIFY(exists(before[0]) != exists(twin));
-    QVERIFY((moved == first && left == second) || (moved == second && left == first));
-    QCOMPARE(window->list(kFavourites).rowCount(), 2);
+    QCOMPARE(m_platform.messages[0].text, english(Text::KeptUnderNewName));
+    QCOMPARE(replays.rowCount(), 2);
+    QVERIFY(!exists(before[0]) && !exists(twin));
+    const std::string renamed =
+        m_folder.favourites + name.substr(0, name.rfind('.')) + " (2).krvreplay";
+    const std::string a = readFile(m_folder.favourites + name);
+    const std::string b = readFile(renamed);
+    QVERIFY((a == first && b == second) || (a == second && b == first));
+    QCOMPARE(window->list(kFavourites).rowCount(), 3);
 }
 
 void MainWindowTest::moveKeepsABackslashInTheName() {
@@ -607,10 +618,12 @@ void MainWindowTest::moveSurvivesAFilterChangeMeanwhile() {
     box->selectAll();
     QTest::keyClick(box, Qt::Key_Backspace);
 
+    // The destination already holds this very file (a second link to it):
+    // moving it onto itself would lose it, so it stays.
     const std::string blocked = before[0];
-    QVERIFY(QDir().mkpath(QString::fromStdString(m_folder.favourites +
-                                                 blocked.substr(blocked.rfind('/') + 1) + "/x")));
-    // The first copy fails; while its message is open the filter rebuilds the
+    QVERIFY(::link(blocked.c_str(),
+                   (m_folder.favourites + blocked.substr(blocked.rfind('/') + 1)).c_str()) == 0);
+    // The first move fails; while its message is open the filter rebuilds the
     // list in snapshot order.
     m_platform.whileMessageShown = [&] { QTRY_COMPARE(paths(replays).front(), before.back()); };
     replays.selectRows({0, 1});
