@@ -20,6 +20,13 @@
 
 namespace {
 
+// The path column holds the file system's bytes, not Windows-1251 text:
+// only its Latin letters are folded.
+bool filterMatches(std::string_view cell, int column, std::string_view prefix) {
+    return column == ColFilePath ? startsWithFolded(cell, prefix)
+                                 : startsWithFilterFolded(cell, prefix);
+}
+
 ColumnTitles columnTitles(const LanguageTable& texts) {
     ColumnTitles titles;
     for (int column = 1; column < kCatalogueColumns; ++column)
@@ -124,8 +131,8 @@ struct CatalogueList::Impl : CatalogueSource {
     void applyFilter(int column, const QString& text);
     bool passesFilter(const ReplaySummary& row) const {
         return !filterOn || filterColumn < 0 ||
-               startsWithFolded(row.record.columns[static_cast<size_t>(filterColumn)],
-                                filterPrefix);
+               filterMatches(row.record.columns[static_cast<size_t>(filterColumn)], filterColumn,
+                             filterPrefix);
     }
     // Runs a change of rows, then (with `resort`) sorts them again as they
     // were sorted, and keeps the row at the top of the view there, unless the
@@ -184,7 +191,7 @@ void CatalogueList::Impl::applyFilter(int column, const QString& text) {
     std::vector<CatalogueRow> rows;
     rows.reserve(snapshot.size());
     for (const CatalogueRow& row : snapshot) {
-        if (startsWithFolded(row->record.columns[static_cast<size_t>(column)], prefix))
+        if (filterMatches(row->record.columns[static_cast<size_t>(column)], column, prefix))
             rows.push_back(row);
     }
     // One repaint when the rebuild is complete.

@@ -39,6 +39,36 @@ bool startsWithFolded(std::string_view text, std::string_view prefix) {
     return true;
 }
 
+namespace {
+
+struct FilterFold {
+    unsigned char to[256];
+    constexpr FilterFold()
+        : to() {
+        for (int c = 0; c < 256; ++c)
+            to[c] = static_cast<unsigned char>(c);
+        for (int c = 'A'; c <= 'Z'; ++c)
+            to[c] = static_cast<unsigned char>(c + 0x20);
+        for (int c = 0xC0; c <= 0xDF; ++c) // А..Я -> а..я
+            to[c] = static_cast<unsigned char>(c + 0x20);
+        to[0xA8] = 0xB8; // Ё -> ё
+    }
+};
+constexpr FilterFold kFilterFold;
+
+} // namespace
+
+bool startsWithFilterFolded(std::string_view text, std::string_view prefix) {
+    if (prefix.size() > text.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        if (kFilterFold.to[static_cast<unsigned char>(text[i])] !=
+            kFilterFold.to[static_cast<unsigned char>(prefix[i])])
+            return false;
+    }
+    return true;
+}
+
 std::string escapeCell(std::string_view text) {
     std::string out;
     out.reserve(text.size());

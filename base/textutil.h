@@ -18,5 +18,10 @@ std::string foldLatin(std::string_view text);
 // Whether `text` begins with `prefix`, comparing with A to Z folded.
 bool startsWithFolded(std::string_view text, std::string_view prefix);
 
+// The filter's own comparison of Windows-1251 texts: A to Z and the Cyrillic
+// letters (А to Я, Ё) folded to small letters. Only the filter uses it: the
+// sort and the key look-ups keep the Latin fold.
+bool startsWithFilterFolded(std::string_view text, std::string_view prefix);
+
 // Cell escaping of the command-line tool: backslash, TAB, LF and CR escaped.
 std::string escapeCell(std::string_view text);

@@ -40,6 +40,33 @@ TEST(TextUtil, FoldingTouchesOnlyLatinLetters) {
     EXPECT_FALSE(startsWithFolded("\xC0", "\xE0")); // Cyrillic letters are not folded
 }
 
+// The filter folds Cyrillic letters too; the Latin fold, which sorting and
+// key look-ups use, does not.
+TEST(TextUtil, FilterFoldsCyrillicLettersAsWell) {
+    const struct {
+        const char* text;
+        const char* prefix;
+        bool matches;
+    } cases[] = {
+        {"\xD1\xF2\xE0\xF0\xFB\xE9 \xEA\xE0\xED\xE0\xEB", "\xF1\xF2\xE0\xF0",
+         true},                                         // Старый канал / стар
+        {"\xF1\xF2\xE0\xF0", "\xD1\xD2\xC0\xD0", true}, // стар / СТАР
+        {"\xA8\xEB\xEA\xE0", "\xB8\xEB", true},         // Ёлка / ёл
+        {"\xB8", "\xA8", true},
+        {"\xDF", "\xFF", true},  // Я / я
+        {"\xC0", "\xE1", false}, // А / б
+        {"\xE5", "\xB8", false}, // е / ё are two letters
+        {"Frostvale", "fROST", true},
+        {"\xC0b", "\xE0B\xE0", false}, // longer than the text
+        {"\x80", "\xA0", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(startsWithFilterFolded(c.text, c.prefix), c.matches)
+            << c.text << " / " << c.prefix;
+    EXPECT_FALSE(startsWithFolded("\xD1\xF2\xE0\xF0", "\xF1"));
+    EXPECT_EQ(foldLatin("\xD1\xA8Z"), "\xD1\xA8z");
+}
+
 TEST(TextUtil, EscapeCell) {
     EXPECT_EQ(escapeCell("a\\b\tc\nd\re\"f"), "a\\\\b\\tc\\nd\\re\"f");
     EXPECT_EQ(escapeCell(""), "");

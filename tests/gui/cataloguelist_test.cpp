@@ -49,17 +49,26 @@ ReplaySummary makeRow(const std::string& id, std::vector<std::pair<int, std::str
 }
 
 // Rows id0, id1, ... holding `cells` in `column`.
+// Cells as a list holds them: Windows-1251 texts, paths as the file
+// system's bytes.
+std::string cellBytes(int column, const QString& text) {
+    return column == ColFilePath ? text.toStdString() : utf8ToCp1251(text.toStdString());
+}
+
 std::vector<ReplaySummary> columnRows(int column, const QStringList& cells) {
     std::vector<ReplaySummary> rows;
     for (int i = 0; i < cells.size(); ++i)
-        rows.push_back(makeRow("id" + std::to_string(i), {{column, cells[i].toStdString()}}));
+        rows.push_back(makeRow("id" + std::to_string(i), {{column, cellBytes(column, cells[i])}}));
     return rows;
 }
 
 QStringList columnTexts(const CatalogueList& list, int column) {
     QStringList texts;
     for (int i = 0; i < list.rowCount(); ++i)
-        texts << QString::fromStdString(list.row(i).record.columns[static_cast<size_t>(column)]);
+        texts << (column == ColFilePath
+                      ? QString::fromStdString(list.row(i).record.columns[ColFilePath])
+                      : QString::fromStdString(
+                            cp1251ToUtf8(list.row(i).record.columns[static_cast<size_t>(column)])));
     return texts;
 }
 
@@ -471,6 +480,15 @@ void CatalogueListTest::filterKeepsRowsByPrefix() {
     QCOMPARE(list.folderRowCount(), 3);
     typeFilter(list, ColMapTitle, QString());
     QTRY_COMPARE(columnTexts(list, ColMapTitle), names({"Mudhollow", "Rustcombe", "Marshvale"}));
+
+    // Russian letters fold as Latin ones do.
+    list.clear();
+    list.setRows(columnRows(ColMapTitle, {QStringLiteral("Старый канал"), QStringLiteral("Ёлки"),
+                                          QStringLiteral("Стрела")}));
+    typeFilter(list, ColMapTitle, QStringLiteral("стар"));
+    QTRY_COMPARE(list.rowCount(), 1);
+    typeFilter(list, ColMapTitle, QStringLiteral("ёЛ"));
+    QTRY_COMPARE(columnTexts(list, ColMapTitle), QStringList{QStringLiteral("Ёлки")});
 }
 
 void CatalogueListTest::filterOnlyChangedBoxFilters() {

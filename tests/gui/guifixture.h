@@ -5,6 +5,7 @@
 // Each test class holds one GuiWorkingFolder and calls make() in init() and
 // release() in cleanup().
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -74,10 +75,21 @@ inline QLineEdit* filterEdit(CatalogueList& list, int column) {
 inline void typeFilter(CatalogueList& list, int column, const QString& text) {
     QLineEdit* edit = filterEdit(list, column);
     edit->selectAll();
-    if (text.isEmpty())
+    if (text.isEmpty()) {
         QTest::keyClick(edit, Qt::Key_Backspace);
-    else
+        return;
+    }
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x100; })) {
         QTest::keyClicks(edit, text);
+        return;
+    }
+    // QTest types only Latin-1; other letters go in as the keyboard sends them.
+    for (const QChar letter : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(letter));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(letter));
+        QApplication::sendEvent(edit, &press);
+        QApplication::sendEvent(edit, &release);
+    }
 }
 
 class GuiWorkingFolder {
