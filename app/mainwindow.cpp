@@ -111,6 +111,7 @@ MainWindow::MainWindow(Platform& platform, QWidget* parent)
     , m_platform(platform)
     , m_versionMailbox(std::make_shared<VersionMailbox>()) {
     m_versionMailbox->window = this;
+    m_settingsTooLarge = settingsTooLarge(kSettingsFile);
     m_languageFile = readLanguageFileName(kSettingsFile);
     m_texts = loadLanguageTable(m_languageFile);
     m_folders = readFolders(kSettingsFile, m_texts);
@@ -413,8 +414,9 @@ void MainWindow::saveLayout() {
     layout.height = height();
     for (int column = 0; column < kCatalogueColumns; ++column)
         layout.columnWidths[static_cast<size_t>(column)] = m_replaysTab.list->columnWidth(column);
-    // A layout that cannot be kept is said, not lost in silence.
-    if (!writeWindowLayout(kSettingsFile, layout))
+    // A layout that cannot be kept is said, not lost in silence; a settings
+    // file refused at start was said then and is left alone.
+    if (!m_settingsTooLarge && !writeWindowLayout(kSettingsFile, layout))
         warnSettingsNotSaved();
     if (!writeColumnOrder(kColumnOrderFile, m_replaysTab.list->columnOrder()))
         m_platform.showMessage(this, Platform::Icon::Warning, uiText(m_texts.text(Text::Attention)),
@@ -431,6 +433,10 @@ void MainWindow::scanAndShow() {
     updateStatusBar();
     m_replaysTab.list->view()->setFocus();
     show();
+    if (m_settingsTooLarge)
+        m_platform.showMessage(this, Platform::Icon::Warning, uiText(m_texts.text(Text::Attention)),
+                               uiText(m_texts.text(Text::SettingsTooLarge)) +
+                                   uiPath(kSettingsFile));
 }
 
 void MainWindow::startVersionCheck() {

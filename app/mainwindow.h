@@ -133,6 +133,8 @@ private:
     std::string m_menuFile;
     std::string m_exportFolder; // of the last export, where the next one starts
     bool m_cardKeyArmed = true;
+    // Settings.ini was too large to read at start: defaults, never written.
+    bool m_settingsTooLarge = false;
     CatalogueKind m_cardFrom = CatalogueKind::Replays; // the list the open card came from
     QPointer<CardWindow> m_card;
     TeamLinks m_teamLinks; // the card's player links, kept for the whole run

@@ -162,12 +162,14 @@ bool keyFileOpen(KeyFile& file, const std::string& path) {
     file = KeyFile{};
     file.path = path;
     std::string bytes;
-    switch (readWholeFile(path, bytes)) {
+    switch (readWholeFile(path, bytes, kMaxKeyFileBytes)) {
     case FileReadResult::Missing:
         return false;
+    case FileReadResult::TooLarge:
+        file.tooLarge = true;
+        [[fallthrough]];
     case FileReadResult::Failed:
     case FileReadResult::NotRegular:
-    case FileReadResult::TooLarge:
         // Rewriting a file we could not read would lose its content.
         file.exists = true;
         file.unreadable = true;

@@ -36,7 +36,13 @@ struct KeyFile {
     std::string groupName;   // the selected group, also when it does not exist yet
     bool written = false;    // anything written in this batch
     bool unreadable = false; // there but could not be read: never rewritten
+    bool tooLarge = false;   // larger than kMaxKeyFileBytes: read as empty, never rewritten
 };
+
+// A key file larger than this is not read (it reads as empty) and never
+// rewritten: a settings file is a few kilobytes, and one that grew without
+// bound would make every start slow and large.
+inline constexpr size_t kMaxKeyFileBytes = size_t{16} << 20;
 
 // Parses the bytes of a key file (byte order mark included) into `file`.
 void keyFileParse(KeyFile& file, std::string_view bytes);

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <sys/stat.h>
+
 #include "base/keyfile.h"
 #include "base/language.h"
 #include "base/paths.h"
@@ -47,6 +49,12 @@ bool isDigits(std::string_view text) {
 }
 
 } // namespace
+
+bool settingsTooLarge(const std::string& settingsPath) {
+    struct stat st {};
+    return ::stat(settingsPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           static_cast<uint64_t>(st.st_size) > kMaxKeyFileBytes;
+}
 
 std::string readLanguageFileName(const std::string& settingsPath) {
     KeyFile file;

@@ -19,6 +19,10 @@ inline constexpr char kDefaultLanguageFile[] = "rus.lng";
 // Group filepath, key Lang. Creates an empty Settings.ini when there is none.
 std::string readLanguageFileName(const std::string& settingsPath);
 
+// Whether Settings.ini is larger than a key file may be (kMaxKeyFileBytes):
+// it is then read as empty, so the defaults apply, and never written.
+bool settingsTooLarge(const std::string& settingsPath);
+
 struct Folders {
     std::string replays;    // path_repl, default text 1
     std::string favourites; // path_izbr, default text 2

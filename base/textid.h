@@ -112,6 +112,8 @@ enum class Text : int {
     ExportVehicles = 149,
     NoBattles = 150,
     ImageFailed = 151,
+    // The settings file.
+    SettingsTooLarge = 152,
     // File actions.
     KeptUnderNewName = 160,
 };

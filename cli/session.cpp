@@ -1,7 +1,10 @@
 #include "cli/session.h"
 
+#include <cstdio>
+
 #include <sys/stat.h>
 
+#include "base/charset.h"
 #include "base/settings.h"
 
 CliSession::CliSession()
@@ -12,6 +15,9 @@ CliSession::CliSession()
     context.languagePath = languagePath;
     context.settingsPath = kSettingsFile;
     context.cache = &cache;
+    if (settingsTooLarge(kSettingsFile))
+        std::fprintf(stderr, "%s%s\n", cp1251ToUtf8(texts.text(Text::SettingsTooLarge)).c_str(),
+                     kSettingsFile);
 }
 
 bool isFolderPath(const std::string& path) {

@@ -112,6 +112,25 @@ TEST(Cli, RowPrintsOneLinePerFileInArgumentOrder) {
     EXPECT_EQ(lines[3], "Unreadable");
 }
 
+TEST(Cli, OversizedSettingsAreSaidAndTheDefaultsApply) {
+    TempFolder folder;
+    useLanguage(folder, "eng.lng", false);
+    useLanguage(folder, "rus.lng", false);
+    const std::string settings =
+        "[filepath]\r\nLang = eng.lng\r\n;" + std::string(kMaxKeyFileBytes, 'x');
+    writeBytes(folder.file("Settings.ini"), settings);
+    ASSERT_TRUE(writeDemoReplay(folder.file("fin.krvreplay"), knownBattle(DemoKind::Finished)));
+
+    const CliRun run = runCli(folder, "row fin.krvreplay");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err.rfind(cp1251ToUtf8(
+                  loadLanguageTable(VV_SOURCE_DIR "/lang/rus.lng").text(Text::SettingsTooLarge))),
+              0u)
+        << run.err;
+    EXPECT_EQ(run.out.find("Frostvale"), std::string::npos); // the default language
+    EXPECT_EQ(readBytes(folder.file("Settings.ini")), settings);
+}
+
 TEST(Cli, RowUsesTheDefaultLanguageAndCreatesNoSettings) {
     TempFolder folder;
     useLanguage(folder, "rus.lng", false);

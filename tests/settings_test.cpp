@@ -40,6 +40,29 @@ TEST(Settings, MissingFileIsCreatedEmptyAndDefaultsApply) {
     EXPECT_EQ(readBytes(path), ""); // reading writes nothing
 }
 
+// A settings file past the cap is neither read nor ever written; at the cap
+// it is an ordinary file.
+TEST(Settings, OversizedFileIsLeftAloneAndDefaultsApply) {
+    TempFolder folder;
+    const std::string path = folder.file(kSettingsFile);
+    const std::string head = "[filepath]\r\nLang = eng.lng\r\n[WndSett]\r\nwndX = 7\r\n;";
+    for (const size_t size : {kMaxKeyFileBytes, kMaxKeyFileBytes + 1}) {
+        SCOPED_TRACE(size);
+        const std::string bytes = head + std::string(size - head.size(), 'x');
+        writeBytes(path, bytes);
+        const bool over = size > kMaxKeyFileBytes;
+        EXPECT_EQ(settingsTooLarge(path), over);
+        EXPECT_EQ(readLanguageFileName(path), over ? "rus.lng" : "eng.lng");
+        EXPECT_EQ(readWindowLayout(path).x, over ? 100 : 7);
+        EXPECT_EQ(writeShellPrice(path, "MR-07", "500"), !over);
+        if (over) {
+            EXPECT_FALSE(writeWindowLayout(path, WindowLayout()));
+            EXPECT_EQ(readBytes(path), bytes);
+        }
+    }
+    EXPECT_FALSE(settingsTooLarge(folder.file("missing.ini")));
+}
+
 TEST(Settings, HandWrittenLayoutIsReadAndWrittenBackInOurSpelling) {
     TempFolder folder;
     const std::string path = folder.file(kSettingsFile);

@@ -54,6 +54,7 @@ private slots:
     void chooseFolder();
     void readOnlySettingsAreLeftAloneAndReported();
     void unsavedColumnOrderIsReportedAtClose();
+    void oversizedSettingsAreSaidOnceAndNeverWritten();
     void refreshPicksUpNewReplays();
     void deleteRemovesSelectedRowsAndFiles();
     void filteredListCountsAndForgetsDeletedRows();
@@ -410,6 +411,24 @@ void MainWindowTest::readOnlySettingsAreLeftAloneAndReported() {
     QCOMPARE(m_platform.messages.size(), size_t(2));
     QCOMPARE(m_platform.messages[1].text,
              english(Text::SettingsNotSaved) + QString::fromLatin1(kSettingsFile));
+}
+
+void MainWindowTest::oversizedSettingsAreSaidOnceAndNeverWritten() {
+    prepare(2, 1);
+    const std::string settings = readFile(kSettingsFile) + ";" + std::string(kMaxKeyFileBytes, 'x');
+    writeFile(kSettingsFile, settings);
+    QVERIFY(QFile::copy(QStringLiteral(VV_SOURCE_DIR "/lang/rus.lng"), QStringLiteral("rus.lng")));
+    auto window = start();
+    // The defaults apply: the default language, no folder, so no rows.
+    QCOMPARE(window->list(kReplays).rowCount(), 0);
+    QCOMPARE(m_platform.messages.size(), size_t(1));
+    const LanguageTable russian = loadLanguageTable("rus.lng");
+    QCOMPARE(m_platform.messages[0].text,
+             QString::fromStdString(cp1251ToUtf8(russian.text(Text::SettingsTooLarge))) +
+                 QString::fromLatin1(kSettingsFile));
+    window->close();
+    QCOMPARE(m_platform.messages.size(), size_t(1));
+    QVERIFY(readFile(kSettingsFile) == settings);
 }
 
 void MainWindowTest::unsavedColumnOrderIsReportedAtClose() {
