@@ -16,6 +16,7 @@
 #include "base/charset.h"
 #include "base/language.h"
 #include "base/textutil.h"
+#include "catalogue/scan.h"
 #include "ui/uitext.h"
 
 namespace {
@@ -151,7 +152,7 @@ void CatalogueList::Impl::keepingView(const std::function<void()>& change, bool 
     change();
     if (resort) {
         // A list never sorted holds a scan's rows: newest first.
-        const int column = sorter.lastColumn() >= 0 ? sorter.lastColumn() : ColDateTime;
+        const int column = sorter.lastColumn() >= 0 ? sorter.lastColumn() : kNewestFirstColumn;
         const bool descending = sorter.lastColumn() >= 0 ? sorter.clickDirection(column) > 0 : true;
         model->sortByColumn(column, catalogueSortType(kind, column), descending);
     }

@@ -22,10 +22,6 @@ constexpr uint32_t kWatchMask = IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_ATTR
                                 IN_ONLYDIR;
 constexpr int kTickMs = 250;
 
-bool isReplayName(std::string_view name) {
-    return scanNameMatches(name, "*", "krvreplay");
-}
-
 bool startsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
@@ -112,7 +108,7 @@ void FolderWatcher::addTree(const std::string& folder, bool reportReplays) {
             // Links to folders are not followed, as in the scan.
             if (type == DT_DIR)
                 subfolders.push_back(path + '/');
-            else if (reportReplays && isReplayName(name))
+            else if (reportReplays && isReplayFileName(name))
                 touch(path);
         }
         closedir(dir);
@@ -188,7 +184,7 @@ void FolderWatcher::readEvents() {
                 }
                 continue;
             }
-            if (!isReplayName(name))
+            if (!isReplayFileName(name))
                 continue;
             if (event->mask & (IN_DELETE | IN_MOVED_FROM)) {
                 m_pending.erase(path);

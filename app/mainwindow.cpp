@@ -28,6 +28,7 @@
 #include "base/paths.h"
 #include "base/textutil.h"
 #include "card/cardwindow.h"
+#include "catalogue/scan.h"
 #include "catalogue/scanindex.h"
 #include "net/versioncheck.h"
 #include "platform/platform.h"
@@ -470,7 +471,7 @@ void MainWindow::rescan(CatalogueKind which) {
         scanWithProgress(path, m_context, m_texts, m_index->db ? m_index.get() : nullptr));
     // The rows come newest first: the date header is marked so, and its next
     // click sorts oldest first.
-    target.markSorted(ColDateTime, -1);
+    target.markSorted(kNewestFirstColumn, -1);
 }
 
 void MainWindow::watchFolder(CatalogueKind which) {
