@@ -15,6 +15,7 @@
 #include "app/filterbar.h"
 #include "base/charset.h"
 #include "base/language.h"
+#include "base/paths.h"
 #include "base/textutil.h"
 #include "catalogue/scan.h"
 #include "ui/uitext.h"
@@ -373,7 +374,7 @@ void CatalogueList::removePath(const std::string& path) {
 
 void CatalogueList::removeFolder(const std::string& folder) {
     m_impl->removeWhere([&folder](const ReplaySummary& row) {
-        return row.record.columns[ColFilePath].compare(0, folder.size(), folder) == 0;
+        return isInFolder(row.record.columns[ColFilePath], folder);
     });
 }
 

@@ -68,10 +68,6 @@ private:
     QMargins m_margins;
 };
 
-bool startsWith(const std::string& text, const std::string& prefix) {
-    return text.compare(0, prefix.size(), prefix) == 0;
-}
-
 // A stored position on a screen that is gone (or a damaged file) would open
 // the window out of reach: unless a part of its title bar is on a screen, it
 // is brought back onto the primary screen.
@@ -537,8 +533,8 @@ void MainWindow::chooseFolder(CatalogueKind which) {
     // replays twice and make a move copy files onto themselves. An unset
     // folder holds a language text and conflicts with nothing.
     if (isValidFolder(replaysFolder) && isValidFolder(favouritesFolder) &&
-        (startsWith(favouritesFolder, replaysFolder) ||
-         startsWith(replaysFolder, favouritesFolder))) {
+        (isInFolder(favouritesFolder, replaysFolder) ||
+         isInFolder(replaysFolder, favouritesFolder))) {
         warn(Text::FoldersConflict);
         return;
     }
