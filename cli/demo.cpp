@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/calendar.h"
+
 namespace {
 
 // splitmix64: small, fast and the same on every platform.
@@ -114,31 +116,11 @@ void appendTwoDigits(std::string& out, int value) {
     out += static_cast<char>('0' + value % 10);
 }
 
-// Days since 1 January 1970 to a civil date.
-void civilFromDays(int64_t days, int& year, int& month, int& day) {
-    days += 719468;
-    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const int64_t doe = days - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
-}
-
 std::string makeDateTime(Rng& rng) {
     // 1 January 2023 plus up to about eighteen months; evenings are busier.
-    const int64_t days = 19358 + rng.range(0, 540);
-    int year = 0, month = 0, day = 0;
-    civilFromDays(days, year, month, day);
+    const int32_t day = 19358 + rng.range(0, 540);
     const int hour = rng.chance(70) ? rng.range(17, 23) : rng.range(0, 23);
-    std::string text;
-    appendTwoDigits(text, day);
-    text += '.';
-    appendTwoDigits(text, month);
-    text += '.';
-    appendInt(text, year);
+    std::string text = dayText(day);
     text += ' ';
     appendTwoDigits(text, hour);
     text += ':';
