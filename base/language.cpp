@@ -26,7 +26,7 @@ const std::string& LanguageTable::text(Text id) const {
 }
 
 const std::string& columnTitle(const LanguageTable& texts, int column) {
-    if (column == kCatalogueColumns - 1)
+    if (column == ColBattleType)
         return texts.text(Text::BattleTypeColumnTitle);
     return texts.text(textAfter(Text::Hint, column));
 }
