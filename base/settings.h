@@ -18,6 +18,9 @@ inline constexpr char kDefaultLanguageFile[] = "rus.lng";
 
 // Group filepath, key Lang. Creates an empty Settings.ini when there is none.
 std::string readLanguageFileName(const std::string& settingsPath);
+// The same through a parsed copy, creating nothing: for a reader that leaves
+// the working folder as it is (the command-line tool).
+std::string readLanguageFileName(KeyFileCache& cache, const std::string& settingsPath);
 
 struct Folders {
     std::string replays;    // path_repl, default text 1

@@ -11,6 +11,9 @@ namespace {
 TEST(Settings, MissingFileIsCreatedEmptyAndDefaultsApply) {
     TempFolder folder;
     const std::string path = folder.file(kSettingsFile);
+    KeyFileCache cache;
+    EXPECT_EQ(readLanguageFileName(cache, path), "rus.lng");
+    EXPECT_FALSE(std::filesystem::exists(path)); // the cached read creates nothing
     EXPECT_EQ(readLanguageFileName(path), "rus.lng");
     EXPECT_EQ(readBytes(path), "");
     EXPECT_EQ(fileMode(path), 0600u);
@@ -116,6 +119,8 @@ TEST(Settings, AccountAndLanguageAreStoredTogether) {
     EXPECT_EQ(readAccount(path).login, "pilot");
     EXPECT_EQ(readAccount(path).password, "secret");
     EXPECT_EQ(readLanguageFileName(path), "eng.lng");
+    KeyFileCache cache;
+    EXPECT_EQ(readLanguageFileName(cache, path), "eng.lng");
     ASSERT_TRUE(writeAccountAndLanguage(path, {"", ""}, ""));
     EXPECT_EQ(readLanguageFileName(path), "");
 
