@@ -43,16 +43,6 @@ LanguageTable loadLanguageTable(const std::string& path) {
     return table;
 }
 
-std::string displayName(const std::string& languagePath, std::string_view group,
-                        std::string_view code) {
-    KeyFile file;
-    keyFileOpen(file, languagePath);
-    keyFileSelectGroup(file, group);
-    std::string name = keyFileReadText(file, code, code);
-    keyFileClose(file);
-    return name;
-}
-
 std::string displayName(KeyFileCache& cache, const std::string& languagePath,
                         std::string_view group, std::string_view code) {
     const KeyFileCache::Entry& language = cachedKeyFileEntry(cache, languagePath);

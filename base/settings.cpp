@@ -151,15 +151,6 @@ bool writeAccountAndLanguage(const std::string& settingsPath, const Account& acc
     return keyFileClose(file);
 }
 
-std::string readShellPrice(const std::string& settingsPath, std::string_view vehicleKey) {
-    KeyFile file;
-    keyFileOpen(file, settingsPath);
-    keyFileSelectGroup(file, kGroupShellPrices);
-    std::string price = keyFileReadText(file, vehicleKey, kNoShellPrice);
-    keyFileClose(file);
-    return price;
-}
-
 std::string readShellPrice(KeyFileCache& cache, const std::string& settingsPath,
                            std::string_view vehicleKey) {
     const KeyFileCache::Entry& settings = cachedKeyFileEntry(cache, settingsPath);

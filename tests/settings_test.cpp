@@ -36,7 +36,7 @@ TEST(Settings, MissingFileIsCreatedEmptyAndDefaultsApply) {
     const Account account = readAccount(path);
     EXPECT_EQ(account.login, "");
     EXPECT_EQ(account.password, "");
-    EXPECT_EQ(readShellPrice(path, "MR-07"), "0");
+    EXPECT_EQ(readShellPrice(cache, path, "MR-07"), "0");
     const OnlineHosts hosts = readOnlineHosts(path);
     EXPECT_EQ(hosts.versionHost, kDefaultVersionHost);
     EXPECT_EQ(hosts.uploadHost, kDefaultUploadHost);
@@ -85,11 +85,9 @@ TEST(Settings, UserChoicesRoundTrip) {
     const Account account = readAccount(path);
     EXPECT_EQ(account.login, "pilot");
     EXPECT_EQ(account.password, "p=a ss");
-    EXPECT_EQ(readShellPrice(path, "mr-07"), "1500");
-    EXPECT_EQ(readShellPrice(path, "IS"), "0");
-
     KeyFileCache cache;
-    EXPECT_EQ(readShellPrice(cache, path, "MR-07"), "1500");
+    EXPECT_EQ(readShellPrice(cache, path, "mr-07"), "1500");
+    EXPECT_EQ(readShellPrice(cache, path, "IS"), "0");
     ASSERT_TRUE(writeShellPrice(path, "MR-07", "125000"));
     EXPECT_EQ(readShellPrice(cache, path, "MR-07"), "125000");
 }
