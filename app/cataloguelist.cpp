@@ -15,7 +15,9 @@
 #include "app/filterbar.h"
 #include "base/charset.h"
 #include "base/language.h"
+#include "base/paths.h"
 #include "base/textutil.h"
+#include "catalogue/scan.h"
 #include "ui/uitext.h"
 
 namespace {
@@ -151,7 +153,7 @@ void CatalogueList::Impl::keepingView(const std::function<void()>& change, bool 
     change();
     if (resort) {
         // A list never sorted holds a scan's rows: newest first.
-        const int column = sorter.lastColumn() >= 0 ? sorter.lastColumn() : ColDateTime;
+        const int column = sorter.lastColumn() >= 0 ? sorter.lastColumn() : kNewestFirstColumn;
         const bool descending = sorter.lastColumn() >= 0 ? sorter.clickDirection(column) > 0 : true;
         model->sortByColumn(column, catalogueSortType(kind, column), descending);
     }
@@ -372,7 +374,7 @@ void CatalogueList::removePath(const std::string& path) {
 
 void CatalogueList::removeFolder(const std::string& folder) {
     m_impl->removeWhere([&folder](const ReplaySummary& row) {
-        return row.record.columns[ColFilePath].compare(0, folder.size(), folder) == 0;
+        return isInFolder(row.record.columns[ColFilePath], folder);
     });
 }
 

@@ -35,13 +35,6 @@ void warn(const ActionContext& context, const QString& text) {
                                  uiText(context.texts.text(Text::Attention)), text);
 }
 
-// Only web pages are handed to the browser: the address comes from a remote
-// reply, and the shell would open a local file or program just as readily.
-bool isWebAddress(const std::string& address) {
-    const std::string lower = QString::fromStdString(address).toLower().toStdString();
-    return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
-}
-
 } // namespace
 
 void launchReplay(const std::string& path, const ActionContext& context) {
@@ -151,8 +144,7 @@ void uploadReplayFile(const std::string& path, const ActionContext& context) {
         const QString question = uiText(context.texts.text(Text::HostingService)) + uiPath(path) +
                                  uiText(context.texts.text(Text::Uploaded));
         if (context.platform.askYesNo(context.window, Platform::Icon::Information,
-                                      uiText(context.texts.text(Text::HostingService)), question) &&
-            isWebAddress(reply.detailCard))
+                                      uiText(context.texts.text(Text::HostingService)), question))
             context.platform.openUrl(reply.detailCard);
     } else if (reply.status == "error") {
         warn(context, uiPath(path) + uiText(context.texts.text(Text::UploadFailed)));

@@ -11,6 +11,7 @@
 
 #include <QSocketNotifier>
 
+#include "base/paths.h"
 #include "catalogue/scan.h"
 
 namespace {
@@ -21,14 +22,6 @@ constexpr uint32_t kWatchMask = IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_ATTR
                                 IN_MOVED_TO | IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF |
                                 IN_ONLYDIR;
 constexpr int kTickMs = 250;
-
-bool isReplayName(std::string_view name) {
-    return scanNameMatches(name, "*", "krvreplay");
-}
-
-bool startsWith(const std::string& text, const std::string& prefix) {
-    return text.compare(0, prefix.size(), prefix) == 0;
-}
 
 } // namespace
 
@@ -112,7 +105,7 @@ void FolderWatcher::addTree(const std::string& folder, bool reportReplays) {
             // Links to folders are not followed, as in the scan.
             if (type == DT_DIR)
                 subfolders.push_back(path + '/');
-            else if (reportReplays && isReplayName(name))
+            else if (reportReplays && isReplayFileName(name))
                 touch(path);
         }
         closedir(dir);
@@ -123,7 +116,7 @@ void FolderWatcher::addTree(const std::string& folder, bool reportReplays) {
 
 void FolderWatcher::dropTree(const std::string& folder) {
     for (auto it = m_folders.begin(); it != m_folders.end();) {
-        if (startsWith(it->second, folder)) {
+        if (isInFolder(it->second, folder)) {
             inotify_rm_watch(m_fd, it->first);
             it = m_folders.erase(it);
         } else {
@@ -131,7 +124,7 @@ void FolderWatcher::dropTree(const std::string& folder) {
         }
     }
     for (auto it = m_pending.lower_bound(folder);
-         it != m_pending.end() && startsWith(it->first, folder);)
+         it != m_pending.end() && isInFolder(it->first, folder);)
         it = m_pending.erase(it);
 }
 
@@ -188,7 +181,7 @@ void FolderWatcher::readEvents() {
                 }
                 continue;
             }
-            if (!isReplayName(name))
+            if (!isReplayFileName(name))
                 continue;
             if (event->mask & (IN_DELETE | IN_MOVED_FROM)) {
                 m_pending.erase(path);

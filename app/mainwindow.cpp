@@ -28,6 +28,7 @@
 #include "base/paths.h"
 #include "base/textutil.h"
 #include "card/cardwindow.h"
+#include "catalogue/scan.h"
 #include "catalogue/scanindex.h"
 #include "net/versioncheck.h"
 #include "platform/platform.h"
@@ -66,10 +67,6 @@ private:
     QWidget* m_child = nullptr;
     QMargins m_margins;
 };
-
-bool startsWith(const std::string& text, const std::string& prefix) {
-    return text.compare(0, prefix.size(), prefix) == 0;
-}
 
 // A stored position on a screen that is gone (or a damaged file) would open
 // the window out of reach: unless a part of its title bar is on a screen, it
@@ -476,7 +473,7 @@ void MainWindow::rescan(CatalogueKind which) {
         scanWithProgress(path, m_context, m_texts, m_index->db ? m_index.get() : nullptr));
     // The rows come newest first: the date header is marked so, and its next
     // click sorts oldest first.
-    target.markSorted(ColDateTime, -1);
+    target.markSorted(kNewestFirstColumn, -1);
 }
 
 void MainWindow::watchFolder(CatalogueKind which) {
@@ -542,8 +539,8 @@ void MainWindow::chooseFolder(CatalogueKind which) {
     // replays twice and make a move copy files onto themselves. An unset
     // folder holds a language text and conflicts with nothing.
     if (isValidFolder(replaysFolder) && isValidFolder(favouritesFolder) &&
-        (startsWith(favouritesFolder, replaysFolder) ||
-         startsWith(replaysFolder, favouritesFolder))) {
+        (isInFolder(favouritesFolder, replaysFolder) ||
+         isInFolder(replaysFolder, favouritesFolder))) {
         warn(Text::FoldersConflict);
         return;
     }

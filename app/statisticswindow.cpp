@@ -30,6 +30,7 @@
 #include <QValueAxis>
 
 #include "app/cataloguelist.h"
+#include "base/calendar.h"
 #include "base/language.h"
 #include "platform/platform.h"
 #include "ui/uitext.h"

@@ -26,7 +26,7 @@ const std::string& LanguageTable::text(Text id) const {
 }
 
 const std::string& columnTitle(const LanguageTable& texts, int column) {
-    if (column == kCatalogueColumns - 1)
+    if (column == ColBattleType)
         return texts.text(Text::BattleTypeColumnTitle);
     return texts.text(textAfter(Text::Hint, column));
 }
@@ -41,16 +41,6 @@ LanguageTable loadLanguageTable(const std::string& path) {
             keyFileReadText(file, "txt" + std::to_string(n), kMissingText);
     keyFileClose(file);
     return table;
-}
-
-std::string displayName(const std::string& languagePath, std::string_view group,
-                        std::string_view code) {
-    KeyFile file;
-    keyFileOpen(file, languagePath);
-    keyFileSelectGroup(file, group);
-    std::string name = keyFileReadText(file, code, code);
-    keyFileClose(file);
-    return name;
 }
 
 std::string displayName(KeyFileCache& cache, const std::string& languagePath,

@@ -27,8 +27,6 @@ LanguageTable loadLanguageTable(const std::string& path);
 
 // Display name of a code in one of the name groups (mapnames, gameplayIDs,
 // nations, vehicles); the code itself when it has none.
-std::string displayName(const std::string& languagePath, std::string_view group,
-                        std::string_view code);
 std::string displayName(KeyFileCache& cache, const std::string& languagePath,
                         std::string_view group, std::string_view code);
 

@@ -19,6 +19,10 @@ std::string withTrailingSeparator(std::string folder) {
     return folder;
 }
 
+bool isInFolder(std::string_view path, std::string_view folder) {
+    return path.substr(0, folder.size()) == folder;
+}
+
 std::string fileNamePart(std::string_view path) {
     const size_t cut = path.rfind('/');
     return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));

@@ -9,6 +9,10 @@
 // absolute path of this platform.
 bool isValidFolder(std::string_view folder);
 std::string withTrailingSeparator(std::string folder);
+// Whether `path` lies in the tree of `folder` (held with its trailing
+// separator) or is the folder itself. Bytes are compared as they are, so
+// "/a/bc" is not in "/a/b/", and "/A/" is another folder than "/a/".
+bool isInFolder(std::string_view path, std::string_view folder);
 
 // The file name: what follows the last "/". A "\" is an ordinary character
 // of a file name here.

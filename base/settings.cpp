@@ -16,6 +16,10 @@ constexpr char kGroupAccount[] = "accaunts";
 constexpr char kGroupShellPrices[] = "cenasnaryda";
 constexpr char kGroupOnline[] = "online";
 
+constexpr char kKeyLanguage[] = "Lang";
+constexpr char kKeyLogin[] = "RVlog";
+constexpr char kKeyPassword[] = "RVpass";
+
 constexpr char kNoShellPrice[] = "0";
 
 std::string columnKey(int n) {
@@ -36,6 +40,12 @@ bool writeOne(const std::string& settingsPath, std::string_view group, std::stri
     // A key that could not be stored as a key line (see keyFileWriteText) is refused.
     const bool accepted = file.written;
     return keyFileClose(file) && accepted;
+}
+
+void putAccount(KeyFile& file, const Account& account) {
+    keyFileSelectGroup(file, kGroupAccount);
+    keyFileWriteText(file, kKeyLogin, account.login);
+    keyFileWriteText(file, kKeyPassword, account.password);
 }
 
 bool isDigits(std::string_view text) {
@@ -61,9 +71,14 @@ std::string readLanguageFileName(const std::string& settingsPath) {
     if (!keyFileOpen(file, settingsPath) && !file.exists)
         keyFileCreate(file, settingsPath);
     keyFileSelectGroup(file, kGroupFilePath);
-    std::string name = keyFileReadText(file, "Lang", kDefaultLanguageFile);
+    std::string name = keyFileReadText(file, kKeyLanguage, kDefaultLanguageFile);
     keyFileClose(file);
     return name;
+}
+
+std::string readLanguageFileName(KeyFileCache& cache, const std::string& settingsPath) {
+    return keyFileLookup(cachedKeyFile(cache, settingsPath), kGroupFilePath, kKeyLanguage,
+                         kDefaultLanguageFile);
 }
 
 Folders readFolders(const std::string& settingsPath, const LanguageTable& texts) {
@@ -121,8 +136,8 @@ Account readAccount(const std::string& settingsPath) {
     keyFileOpen(file, settingsPath);
     keyFileSelectGroup(file, kGroupAccount);
     Account account;
-    account.login = keyFileReadText(file, "RVlog", "");
-    account.password = keyFileReadText(file, "RVpass", "");
+    account.login = keyFileReadText(file, kKeyLogin, "");
+    account.password = keyFileReadText(file, kKeyPassword, "");
     keyFileClose(file);
     return account;
 }
@@ -130,9 +145,7 @@ Account readAccount(const std::string& settingsPath) {
 bool writeAccount(const std::string& settingsPath, const Account& account) {
     KeyFile file;
     keyFileOpen(file, settingsPath);
-    keyFileSelectGroup(file, kGroupAccount);
-    keyFileWriteText(file, "RVlog", account.login);
-    keyFileWriteText(file, "RVpass", account.password);
+    putAccount(file, account);
     return keyFileClose(file);
 }
 
@@ -140,21 +153,10 @@ bool writeAccountAndLanguage(const std::string& settingsPath, const Account& acc
                              const std::string& languageFile) {
     KeyFile file;
     keyFileOpen(file, settingsPath);
-    keyFileSelectGroup(file, kGroupAccount);
-    keyFileWriteText(file, "RVlog", account.login);
-    keyFileWriteText(file, "RVpass", account.password);
+    putAccount(file, account);
     keyFileSelectGroup(file, kGroupFilePath);
-    keyFileWriteText(file, "Lang", languageFile);
+    keyFileWriteText(file, kKeyLanguage, languageFile);
     return keyFileClose(file);
-}
-
-std::string readShellPrice(const std::string& settingsPath, std::string_view vehicleKey) {
-    KeyFile file;
-    keyFileOpen(file, settingsPath);
-    keyFileSelectGroup(file, kGroupShellPrices);
-    std::string price = keyFileReadText(file, vehicleKey, kNoShellPrice);
-    keyFileClose(file);
-    return price;
 }
 
 std::string readShellPrice(KeyFileCache& cache, const std::string& settingsPath,

@@ -18,6 +18,9 @@ inline constexpr char kDefaultLanguageFile[] = "rus.lng";
 
 // Group filepath, key Lang. Creates an empty Settings.ini when there is none.
 std::string readLanguageFileName(const std::string& settingsPath);
+// The same through a parsed copy, creating nothing: for a reader that leaves
+// the working folder as it is (the command-line tool).
+std::string readLanguageFileName(KeyFileCache& cache, const std::string& settingsPath);
 
 // Whether Settings.ini is larger than a key file may be (kMaxKeyFileBytes):
 // it is then read as empty, so the defaults apply, and never written.
@@ -63,13 +66,12 @@ bool writeAccount(const std::string& settingsPath, const Account& account);
 bool writeAccountAndLanguage(const std::string& settingsPath, const Account& account,
                              const std::string& languageFile);
 
-// Group cenasnaryda: shell price of a vehicle, "0" when none was stored.
-std::string readShellPrice(const std::string& settingsPath, std::string_view vehicleKey);
-bool writeShellPrice(const std::string& settingsPath, std::string_view vehicleKey,
-                     std::string_view price);
-// The same read through a parsed copy, for the scan that asks for every replay.
+// Group cenasnaryda: shell price of a vehicle, "0" when none was stored. Read
+// through a parsed copy: a scan asks for every replay.
 std::string readShellPrice(KeyFileCache& cache, const std::string& settingsPath,
                            std::string_view vehicleKey);
+bool writeShellPrice(const std::string& settingsPath, std::string_view vehicleKey,
+                     std::string_view price);
 
 // Group online: hosts of the version document and the upload service,
 // "host" or "host:port". The defaults live here and nowhere else.

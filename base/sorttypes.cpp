@@ -7,6 +7,7 @@
 #include <limits>
 #include <numeric>
 
+#include "base/columns.h"
 #include "base/textutil.h"
 
 namespace {
@@ -133,11 +134,12 @@ int compareCells(SortType type, std::string_view a, std::string_view b) {
 }
 
 SortType catalogueSortType(CatalogueKind list, int column) {
-    if (column == 1)
+    if (column == ColDateTime)
         return SortType::DayFirstDate;
-    if (column == 2)
+    if (column == ColDuration)
         return list == CatalogueKind::Replays ? SortType::Float : SortType::Text;
-    if (column >= 9 && column <= 30)
+    // From the frags to the dropped capture points every column is a count.
+    if (column >= ColFrags && column <= ColDroppedCapturePoints)
         return SortType::Integer;
     return SortType::Text;
 }

@@ -26,7 +26,7 @@ public:
     bool askYesNo(QWidget*, Icon, const QString&, const QString&) override { return false; }
     QAction* execMenu(QMenu&, const QPoint&) override { return nullptr; }
     bool openFile(const std::string&) override { return false; }
-    bool openUrl(const std::string&) override { return false; }
+    bool openWebPage(const std::string&) override { return false; }
 };
 
 const LanguageTable& texts() {

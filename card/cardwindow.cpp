@@ -443,9 +443,7 @@ void CardWindow::openPlayerLink(RosterSide side, const QModelIndex& index) {
     const auto found = table.find(*name);
     if (found == table.end())
         return;
-    const std::string url = playerPageUrl(found->second, *name);
-    if (!url.empty())
-        m_platform.openUrl(url);
+    m_platform.openUrl(playerPageUrl(found->second, *name));
 }
 
 void CardWindow::keyPressEvent(QKeyEvent* event) {

@@ -162,6 +162,10 @@ int countFiles(const std::string& folder) {
     return count;
 }
 
+bool isReplayFileName(std::string_view fileName) {
+    return scanNameMatches(fileName, "*", kReplayExtension);
+}
+
 bool scanNameMatches(std::string_view fileName, std::string_view namePattern,
                      std::string_view extensionPattern) {
     const size_t dot = fileName.rfind('.');
@@ -224,9 +228,13 @@ void sortRows(std::vector<ReplaySummary>& rows, int column, SortType type, bool 
     }
 }
 
+void sortNewestFirst(std::vector<ReplaySummary>& rows) {
+    sortRows(rows, kNewestFirstColumn, SortType::DayFirstDate, true);
+}
+
 std::vector<ReplaySummary> scanCatalogue(const std::string& folder, ReplayContext& context,
                                          const ScanProgress& progress) {
-    std::vector<ReplaySummary> rows = scanFolder(folder, "*", "krvreplay", context, progress);
-    sortRows(rows, ColDateTime, SortType::DayFirstDate, true);
+    std::vector<ReplaySummary> rows = scanFolder(folder, "*", kReplayExtension, context, progress);
+    sortNewestFirst(rows);
     return rows;
 }

@@ -9,6 +9,10 @@
 #include "base/sorttypes.h"
 #include "replay/replayfile.h"
 
+// Replay files: any name with this extension, in any letter case.
+inline constexpr char kReplayExtension[] = "krvreplay";
+bool isReplayFileName(std::string_view fileName);
+
 // Files of any kind in the folder and all its subfolders.
 int countFiles(const std::string& folder);
 
@@ -35,7 +39,7 @@ struct ScanFileKey {
 };
 
 // Reads one matching file into its row (Unreadable: none). The plain scan
-// reads the file; the indexed scan (app/scanindex.h) may take it from its index.
+// reads the file; the indexed scan (catalogue/scanindex.h) may take it from its index.
 using ScanReader = std::function<ReplaySummary(const std::string& path, const ScanFileKey& key)>;
 
 // scanFolder with its own reader; `expectedRows` reserves room.
@@ -46,6 +50,10 @@ std::vector<ReplaySummary> scanFolderWith(const std::string& folder, std::string
 // Stable sort of rows by one column.
 void sortRows(std::vector<ReplaySummary>& rows, int column, SortType type, bool descending);
 
-// The catalogue scan: every *.krvreplay of the tree, newest battle first.
+// The order of a scan's rows: newest battle first, by this column.
+inline constexpr int kNewestFirstColumn = ColDateTime;
+void sortNewestFirst(std::vector<ReplaySummary>& rows);
+
+// The catalogue scan: every replay file of the tree, newest battle first.
 std::vector<ReplaySummary> scanCatalogue(const std::string& folder, ReplayContext& context,
                                          const ScanProgress& progress);

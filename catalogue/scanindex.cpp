@@ -421,9 +421,9 @@ std::vector<ReplaySummary> scanCatalogueIndexed(const std::string& folder, ScanI
     };
     const size_t known = stored.entries.size();
     std::vector<ReplaySummary> rows =
-        scanFolderWith(root, "*", "krvreplay", read, progress, known + known / 8);
+        scanFolderWith(root, "*", kReplayExtension, read, progress, known + known / 8);
     cache.frozen = wasFrozen;
-    sortRows(rows, ColDateTime, SortType::DayFirstDate, true);
+    sortNewestFirst(rows);
 
     std::vector<std::string_view> gone;
     for (const StoredEntry& entry : stored.entries) {

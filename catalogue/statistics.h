@@ -39,7 +39,7 @@ struct NamedTally {
 };
 
 struct WeekTally {
-    int32_t monday = 0; // day number of the week's Monday, see battleDay()
+    int32_t monday = 0; // day number of the week's Monday, see base/calendar.h
     BattleTally tally;
 };
 
@@ -70,18 +70,3 @@ BattleStatistics computeStatistics(const std::vector<const ReplaySummary*>& rows
 
 // The outcome that counts for a row: Unknown for every row left out.
 BattleResult countedResult(const ReplaySummary& row, const LanguageTable* texts);
-
-// Days since 1 January 1970 of a day-first "dd.mm.yyyy hh:mm:ss" text (the
-// time may be missing); nothing when the text holds no valid date.
-std::optional<int32_t> battleDay(std::string_view dateTime);
-// The Monday on or before a day: weeks run Monday to Sunday.
-int32_t mondayOf(int32_t day);
-
-struct CivilDate {
-    int year = 1970;
-    int month = 1;
-    int day = 1;
-};
-CivilDate civilDate(int32_t day);
-// "dd.mm.yyyy", the lists' own order.
-std::string dayText(int32_t day);

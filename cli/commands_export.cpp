@@ -29,7 +29,7 @@ public:
 
     std::string cellText(int row, int column) const override {
         if (row < 0)
-            return column == 0 ? std::string() : columnTitle(m_texts, column);
+            return column == ColBlank ? std::string() : columnTitle(m_texts, column);
         const std::string& cell =
             m_rows[static_cast<size_t>(row)].record.columns[static_cast<size_t>(column)];
         // The sheet holds Windows-1251 texts; a path is the file system's UTF-8.

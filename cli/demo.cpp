@@ -11,6 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/calendar.h"
+#include "replay/jsonwriter.h"
+
 namespace {
 
 // splitmix64: small, fast and the same on every platform.
@@ -114,31 +117,11 @@ void appendTwoDigits(std::string& out, int value) {
     out += static_cast<char>('0' + value % 10);
 }
 
-// Days since 1 January 1970 to a civil date.
-void civilFromDays(int64_t days, int& year, int& month, int& day) {
-    days += 719468;
-    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const int64_t doe = days - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
-}
-
 std::string makeDateTime(Rng& rng) {
     // 1 January 2023 plus up to about eighteen months; evenings are busier.
-    const int64_t days = 19358 + rng.range(0, 540);
-    int year = 0, month = 0, day = 0;
-    civilFromDays(days, year, month, day);
+    const int32_t day = 19358 + rng.range(0, 540);
     const int hour = rng.chance(70) ? rng.range(17, 23) : rng.range(0, 23);
-    std::string text;
-    appendTwoDigits(text, day);
-    text += '.';
-    appendTwoDigits(text, month);
-    text += '.';
-    appendInt(text, year);
+    std::string text = dayText(day);
     text += ' ';
     appendTwoDigits(text, hour);
     text += ':';
@@ -309,35 +292,12 @@ void varyRoster(DemoBattle& battle, uint64_t seed, std::set<std::string>& names)
         battle.epicAchievements.push_back(rng.range(0, 7));
 }
 
-void appendIdList(std::string& out, const char* key, const std::vector<int32_t>& ids) {
-    out += ", \"";
-    out += key;
-    out += "\": [";
-    for (size_t i = 0; i < ids.size(); ++i) {
-        if (i)
-            out += ", ";
-        appendInt(out, ids[i]);
-    }
-    out += ']';
-}
-
-void appendMember(std::string& out, const char* key, int64_t value, bool first = false) {
-    if (!first)
-        out += ", ";
-    out += '"';
-    out += key;
-    out += "\": ";
-    appendInt(out, value);
-}
-
-void appendMember(std::string& out, const char* key, const std::string& value, bool first = false) {
-    if (!first)
-        out += ", ";
-    out += '"';
-    out += key;
-    out += "\": \"";
-    out += value;
-    out += '"';
+void writeIdList(JsonWriter& json, const char* key, const std::vector<int32_t>& ids) {
+    json.key(key);
+    json.beginArray();
+    for (const int32_t id : ids)
+        json.number(id);
+    json.endArray();
 }
 
 bool isLineBreakByte(unsigned char byte) {
@@ -508,32 +468,32 @@ const DemoVehicle* demoPlayerVehicle(const DemoBattle& battle) {
 std::string demoSummaryJson(const DemoBattle& battle) {
     std::string out;
     out.reserve(6000);
-    out += "{";
-    appendMember(out, "mapName", battle.mapName, true);
-    appendMember(out, "playerName", battle.playerName);
-    appendMember(out, "playerID", 50000000 + static_cast<int64_t>(battle.playerName.size()) * 7919);
-    out += ", \"vehicles\": {";
-    for (size_t i = 0; i < battle.vehicles.size(); ++i) {
-        const DemoVehicle& vehicle = battle.vehicles[i];
-        out += i ? ", \"" : "\"";
-        appendInt(out, vehicle.id);
-        out += "\": {";
-        appendMember(out, "vehicleType", vehicle.nation + ":" + vehicle.vehicleCode, true);
-        appendMember(out, "name", vehicle.name);
-        appendMember(out, "clanAbbrev", vehicle.clanAbbrev);
-        appendMember(out, "isTeamKiller", 0);
-        appendMember(out, "team", vehicle.team);
-        out += '}';
+    JsonWriter json(out, JsonWriter::Style::Spaced);
+    json.beginObject();
+    json.member("mapName", battle.mapName);
+    json.member("playerName", battle.playerName);
+    json.member("playerID", 50000000 + static_cast<int64_t>(battle.playerName.size()) * 7919);
+    json.key("vehicles");
+    json.beginObject();
+    for (const DemoVehicle& vehicle : battle.vehicles) {
+        json.key(std::to_string(vehicle.id));
+        json.beginObject();
+        json.member("vehicleType", vehicle.nation + ":" + vehicle.vehicleCode);
+        json.member("name", vehicle.name);
+        json.member("clanAbbrev", vehicle.clanAbbrev);
+        json.member("isTeamKiller", 0);
+        json.member("team", vehicle.team);
+        json.endObject();
     }
-    out += '}';
-    appendMember(out, "serverName", std::string("Ironvale 3"));
-    appendMember(out, "battleType", 1);
-    appendMember(out, "gameplayType", battle.gameplayType);
-    appendMember(out, "gameplayID", battle.gameplayID);
-    appendMember(out, "playerVehicle", battle.playerNation + "-" + battle.playerVehicleCode);
+    json.endObject();
+    json.member("serverName", "Ironvale 3");
+    json.member("battleType", 1);
+    json.member("gameplayType", battle.gameplayType);
+    json.member("gameplayID", battle.gameplayID);
+    json.member("playerVehicle", battle.playerNation + "-" + battle.playerVehicleCode);
     // dateTime must stay the last member: readers find the block's end from it.
-    appendMember(out, "dateTime", battle.dateTime);
-    out += '}';
+    json.member("dateTime", battle.dateTime);
+    json.endObject();
     padLength(out, out.find(',') + 1);
     return out;
 }
@@ -541,60 +501,63 @@ std::string demoSummaryJson(const DemoBattle& battle) {
 std::string demoResultsJson(const DemoBattle& battle) {
     std::string out;
     out.reserve(14000);
-    out += "[{";
-    appendMember(out, "lifeTime", battle.lifeTime, true);
-    appendMember(out, "isWinner", battle.isWinner);
-    appendMember(out, "xp", battle.xp);
-    appendMember(out, "freeXP", battle.freeXP);
-    appendMember(out, "xpPenalty", battle.xpPenalty);
-    appendMember(out, "credits", battle.credits);
-    appendMember(out, "creditsPenalty", battle.creditsPenalty);
-    appendMember(out, "repair", battle.repair);
-    appendMember(out, "shots", battle.shots);
-    appendMember(out, "hits", battle.hits);
-    appendMember(out, "damageDealt", battle.damageDealt);
-    appendMember(out, "potentialDamageDealt", battle.potentialDamageDealt);
-    appendMember(out, "damageReceived", battle.damageReceived);
-    appendMember(out, "potentialDamageReceived", battle.potentialDamageReceived);
-    appendMember(out, "shotsReceived", battle.shotsReceived);
-    appendMember(out, "health", battle.health);
-    appendMember(out, "capturePoints", battle.capturePoints);
-    appendMember(out, "droppedCapturePoints", battle.droppedCapturePoints);
-    appendMember(out, "killerID", battle.killerID);
-    appendIdList(out, "killed", battle.killed);
-    appendIdList(out, "damaged", battle.damaged);
-    appendIdList(out, "spotted", battle.spotted);
-    appendIdList(out, "achievements", battle.achievements);
-    appendIdList(out, "epicAchievements", battle.epicAchievements);
-    appendIdList(out, "heroVehicleIDs", battle.heroVehicleIDs);
-    appendIdList(out, "achieveIndices", battle.achieveIndices);
-    out += ", \"factors\": {";
-    appendMember(out, "dailyXPFactor10", battle.dailyXPFactor10, true);
-    out += "}}, {";
-    for (size_t i = 0; i < battle.vehicles.size(); ++i) {
-        const DemoVehicle& vehicle = battle.vehicles[i];
-        out += i ? ", \"" : "\"";
-        appendInt(out, vehicle.id);
-        out += "\": {";
-        appendMember(out, "name", vehicle.name, true);
-        appendMember(out, "clanAbbrev", vehicle.clanAbbrev);
-        appendMember(out, "vehicleType", vehicle.nation + ":" + vehicle.vehicleCode);
-        appendMember(out, "team", vehicle.team);
-        appendMember(out, "isAlive", vehicle.isAlive);
-        appendMember(out, "isTeamKiller", 0);
-        out += '}';
+    JsonWriter json(out, JsonWriter::Style::Spaced);
+    json.beginArray();
+    json.beginObject();
+    json.member("lifeTime", battle.lifeTime);
+    json.member("isWinner", battle.isWinner);
+    json.member("xp", battle.xp);
+    json.member("freeXP", battle.freeXP);
+    json.member("xpPenalty", battle.xpPenalty);
+    json.member("credits", battle.credits);
+    json.member("creditsPenalty", battle.creditsPenalty);
+    json.member("repair", battle.repair);
+    json.member("shots", battle.shots);
+    json.member("hits", battle.hits);
+    json.member("damageDealt", battle.damageDealt);
+    json.member("potentialDamageDealt", battle.potentialDamageDealt);
+    json.member("damageReceived", battle.damageReceived);
+    json.member("potentialDamageReceived", battle.potentialDamageReceived);
+    json.member("shotsReceived", battle.shotsReceived);
+    json.member("health", battle.health);
+    json.member("capturePoints", battle.capturePoints);
+    json.member("droppedCapturePoints", battle.droppedCapturePoints);
+    json.member("killerID", battle.killerID);
+    writeIdList(json, "killed", battle.killed);
+    writeIdList(json, "damaged", battle.damaged);
+    writeIdList(json, "spotted", battle.spotted);
+    writeIdList(json, "achievements", battle.achievements);
+    writeIdList(json, "epicAchievements", battle.epicAchievements);
+    writeIdList(json, "heroVehicleIDs", battle.heroVehicleIDs);
+    writeIdList(json, "achieveIndices", battle.achieveIndices);
+    json.key("factors");
+    json.beginObject();
+    json.member("dailyXPFactor10", battle.dailyXPFactor10);
+    json.endObject();
+    json.endObject();
+    json.beginObject();
+    for (const DemoVehicle& vehicle : battle.vehicles) {
+        json.key(std::to_string(vehicle.id));
+        json.beginObject();
+        json.member("name", vehicle.name);
+        json.member("clanAbbrev", vehicle.clanAbbrev);
+        json.member("vehicleType", vehicle.nation + ":" + vehicle.vehicleCode);
+        json.member("team", vehicle.team);
+        json.member("isAlive", vehicle.isAlive);
+        json.member("isTeamKiller", 0);
+        json.endObject();
     }
-    out += "}, {";
-    for (size_t i = 0; i < battle.vehicles.size(); ++i) {
-        const DemoVehicle& vehicle = battle.vehicles[i];
-        out += i ? ", \"" : "\"";
-        appendInt(out, vehicle.id);
-        out += "\": {";
-        appendMember(out, "frags", vehicle.frags, true);
-        appendMember(out, "damageDealt", vehicle.damageDealt);
-        out += '}';
+    json.endObject();
+    json.beginObject();
+    for (const DemoVehicle& vehicle : battle.vehicles) {
+        json.key(std::to_string(vehicle.id));
+        json.beginObject();
+        json.member("frags", vehicle.frags);
+        json.member("damageDealt", vehicle.damageDealt);
+        json.endObject();
     }
-    out += "}]";
+    json.endObject();
+    json.endArray();
     padLength(out, 2);
     return out;
 }

@@ -8,8 +8,7 @@
 #include "base/settings.h"
 
 CliSession::CliSession()
-    : languagePath(keyFileLookup(cachedKeyFile(cache, kSettingsFile), "filepath", "Lang",
-                                 kDefaultLanguageFile))
+    : languagePath(readLanguageFileName(cache, kSettingsFile))
     , texts(loadLanguageTable(languagePath)) {
     context.texts = &texts;
     context.languagePath = languagePath;

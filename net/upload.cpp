@@ -17,6 +17,7 @@
 #include "base/settings.h"
 #include "net/md5.h"
 #include "replay/json.h"
+#include "replay/jsonwriter.h"
 
 namespace {
 
@@ -158,72 +159,23 @@ std::string receiveReply(int fd, Clock::time_point deadline, std::chrono::millis
     return received;
 }
 
-void appendJsonMember(std::string& out, std::string_view key, std::string_view escapedValue) {
-    if (out.back() != '{')
-        out += ',';
-    out += '"';
-    out += key;
-    out += "\":\"";
-    out += escapedValue;
-    out += '"';
-}
-
 } // namespace
-
-std::string jsonEscape(std::string_view text) {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (byte < 0x20) {
-                out += "\\u00";
-                out += kDigits[byte >> 4];
-                out += kDigits[byte & 0x0f];
-            } else {
-                out += c;
-            }
-        }
-    }
-    return out;
-}
 
 std::string uploadBodyPart(std::string_view accountName, std::string_view passwordMd5,
                            std::string_view fileName, std::string_view fileMd5) {
-    const std::string name = jsonEscape(fileName);
     std::string part = kUploadBoundary;
-    part += "\r\nrequest={";
-    appendJsonMember(part, "API", kUploadApiId);
-    appendJsonMember(part, "reelvaultUser", jsonEscape(accountName));
-    appendJsonMember(part, "reelvaultPass", passwordMd5);
-    appendJsonMember(part, "filename", name);
-    appendJsonMember(part, "battlelifetime", kUploadBattleLifetime);
-    appendJsonMember(part, "md5", fileMd5);
-    appendJsonMember(part, "path", name);
-    part += "}\r\n";
+    part += "\r\nrequest=";
+    JsonWriter json(part);
+    json.beginObject();
+    json.member("API", kUploadApiId);
+    json.member("reelvaultUser", accountName);
+    json.member("reelvaultPass", passwordMd5);
+    json.member("filename", fileName);
+    json.member("battlelifetime", kUploadBattleLifetime);
+    json.member("md5", fileMd5);
+    json.member("path", fileName);
+    json.endObject();
+    part += "\r\n";
     part += kUploadBoundary;
     part += "\r\n";
     return part;

@@ -48,10 +48,6 @@ UploadResult uploadReplay(const std::string& host, const std::string& accountNam
 
 // The pieces of the request, for the tests and the fuzzer.
 
-// A text as the inside of a JSON string: quote, backslash and control bytes
-// escaped; every other byte as it is.
-std::string jsonEscape(std::string_view text);
-
 // Body part B: boundary line, "request=" with the JSON object, boundary line.
 std::string uploadBodyPart(std::string_view accountName, std::string_view passwordMd5,
                            std::string_view fileName, std::string_view fileMd5);

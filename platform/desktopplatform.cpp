@@ -96,7 +96,7 @@ bool DesktopPlatform::openFile(const std::string& path) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(name));
 }
 
-bool DesktopPlatform::openUrl(const std::string& url) {
+bool DesktopPlatform::openWebPage(const std::string& url) {
     return QDesktopServices::openUrl(
         QUrl(QString::fromUtf8(url.data(), static_cast<qsizetype>(url.size())), QUrl::StrictMode));
 }

@@ -15,5 +15,7 @@ public:
     bool askYesNo(QWidget* parent, Icon icon, const QString& title, const QString& text) override;
     QAction* execMenu(QMenu& menu, const QPoint& globalPos) override;
     bool openFile(const std::string& path) override;
-    bool openUrl(const std::string& url) override;
+
+protected:
+    bool openWebPage(const std::string& url) override;
 };

@@ -41,6 +41,13 @@ public:
     virtual QAction* execMenu(QMenu& menu, const QPoint& globalPos) = 0;
     // Opens a file with the program registered for it; does not wait.
     virtual bool openFile(const std::string& path) = 0;
-    // Opens a web address in the browser; does not wait.
-    virtual bool openUrl(const std::string& url) = 0;
+    // Opens a web address in the browser; does not wait. Only http and https
+    // addresses are opened (false for any other): they come from replays and
+    // remote replies, and the shell would open a local file or start a
+    // program just as readily.
+    bool openUrl(const std::string& url);
+
+protected:
+    // openUrl for an address that passed its check.
+    virtual bool openWebPage(const std::string& url) = 0;
 };

@@ -343,8 +343,6 @@ BattleDetail readBattleDetail(const std::string& path, ReplayContext& context, T
 }
 
 std::string playerPageUrl(std::string_view link, std::string_view name) {
-    if (!startsWithFolded(link, "http://") && !startsWithFolded(link, "https://"))
-        return {};
     // A link stored for this name ends with it; one that does not is passed
     // on as it stands.
     const size_t nameAt =

@@ -111,8 +111,8 @@ BattleDetail battleDetailFromBlocks(const ReplayBlocks& blocks, ReplayContext& c
                                     TeamLinks& links);
 
 // The web address a click on a roster name opens: its stored link, which is
-// text 55 followed by the name, with the name percent-encoded as UTF-8.
-// Empty when the link is not an http or https address.
+// text 55 followed by the name, with the name percent-encoded as UTF-8. Only
+// an http or https address is then opened (see Platform::openUrl).
 std::string playerPageUrl(std::string_view link, std::string_view name);
 
 // Stable sort of a roster by one of its columns: the alive column by integer

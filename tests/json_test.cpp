@@ -1,4 +1,5 @@
 #include "replay/json.h"
+#include "replay/jsonwriter.h"
 
 #include <cstdint>
 #include <limits>
@@ -357,6 +358,66 @@ TEST(JsonKind, OfUnsetNodes) {
     EXPECT_EQ(jsonKindOf(node), JsonType::Object);
     node.type = JsonType::Null;
     EXPECT_EQ(jsonKindOf(node), JsonType::Null);
+}
+
+TEST(JsonWriter, SeparatesMembersAndItemsInBothStyles) {
+    const std::pair<JsonWriter::Style, std::string> cases[] = {
+        {JsonWriter::Style::Compact,
+         R"(request={"a":"x","list":[1,-2,{},{"n":3}],"o":{"e":"","m":[]},"z":0})"},
+        {JsonWriter::Style::Spaced,
+         R"(request={"a": "x", "list": [1, -2, {}, {"n": 3}], "o": {"e": "", "m": []}, "z": 0})"},
+    };
+    for (const auto& [style, expected] : cases) {
+        std::string out = "request="; // the writer appends
+        JsonWriter json(out, style);
+        json.beginObject();
+        json.member("a", "x");
+        json.key("list");
+        json.beginArray();
+        json.number(1);
+        json.number(-2);
+        json.beginObject();
+        json.endObject();
+        json.beginObject();
+        json.member("n", 3);
+        json.endObject();
+        json.endArray();
+        json.key("o");
+        json.beginObject();
+        json.member("e", "");
+        json.key("m");
+        json.beginArray();
+        json.endArray();
+        json.endObject();
+        json.member("z", 0);
+        json.endObject();
+        EXPECT_EQ(out, expected);
+        const JsonDocument root = parseJson(out.substr(8));
+        ASSERT_TRUE(root) << out;
+        EXPECT_EQ(jsonItem(jsonMember(*root, "list"), 3).type, JsonType::Object);
+        EXPECT_EQ(jsonMember(*root, "z").type, JsonType::Integer);
+    }
+}
+
+TEST(JsonWriter, EscapesQuotesBackslashesAndControlBytes) {
+    std::string out;
+    JsonWriter(out).string("a\"b\\c\x01\x1f\t\n\r\b\f\0\x7f\xe9"s);
+    EXPECT_EQ(out, R"("a\"b\\c\u0001\u001f\t\n\r\b\f\u0000)"
+                   "\x7f\xe9\"");
+
+    // Every byte but 0 (which the reader drops) reads back as itself, in a
+    // key as in a value.
+    std::string all;
+    for (int byte = 1; byte < 256; ++byte)
+        all += static_cast<char>(byte);
+    std::string document;
+    JsonWriter json(document);
+    json.beginObject();
+    json.member(all, all);
+    json.endObject();
+    const JsonDocument root = parseJson(document);
+    ASSERT_TRUE(root) << document;
+    EXPECT_EQ(jsonMember(*root, all).text, all);
 }
 
 } // namespace

@@ -47,17 +47,10 @@ TEST(LanguageTable, DisplayNamesFallBackToTheCode) {
                "\r\n[nations]\r\nmerova=Merova\r\n");
     const std::string prohorovka1251 = "\xCF\xF0\xEE\xF5\xEE\xF0\xEE\xE2\xEA\xE0";
     KeyFileCache cache;
-    for (bool cached : {false, true}) {
-        SCOPED_TRACE(cached);
-        auto name = [&](std::string_view group, std::string_view code) {
-            return cached ? displayName(cache, path, group, code) : displayName(path, group, code);
-        };
-        EXPECT_EQ(name("mapnames", "05_Prohorovka"), prohorovka1251);
-        EXPECT_EQ(name("nations", "merova"), "Merova");
-        EXPECT_EQ(name("nations", "germany"), "germany");
-        EXPECT_EQ(name("vehicles", "merova"), "merova");
-    }
-    EXPECT_EQ(displayName(folder.file("missing.lng"), "nations", "merova"), "merova");
+    EXPECT_EQ(displayName(cache, path, "mapnames", "05_Prohorovka"), prohorovka1251);
+    EXPECT_EQ(displayName(cache, path, "nations", "merova"), "Merova");
+    EXPECT_EQ(displayName(cache, path, "nations", "germany"), "germany");
+    EXPECT_EQ(displayName(cache, path, "vehicles", "merova"), "merova");
     EXPECT_EQ(displayName(cache, folder.file("missing.lng"), "nations", "merova"), "merova");
 }
 

@@ -11,6 +11,9 @@ namespace {
 TEST(Settings, MissingFileIsCreatedEmptyAndDefaultsApply) {
     TempFolder folder;
     const std::string path = folder.file(kSettingsFile);
+    KeyFileCache cache;
+    EXPECT_EQ(readLanguageFileName(cache, path), "rus.lng");
+    EXPECT_FALSE(std::filesystem::exists(path)); // the cached read creates nothing
     EXPECT_EQ(readLanguageFileName(path), "rus.lng");
     EXPECT_EQ(readBytes(path), "");
     EXPECT_EQ(fileMode(path), 0600u);
@@ -33,7 +36,7 @@ TEST(Settings, MissingFileIsCreatedEmptyAndDefaultsApply) {
     const Account account = readAccount(path);
     EXPECT_EQ(account.login, "");
     EXPECT_EQ(account.password, "");
-    EXPECT_EQ(readShellPrice(path, "MR-07"), "0");
+    EXPECT_EQ(readShellPrice(cache, path, "MR-07"), "0");
     const OnlineHosts hosts = readOnlineHosts(path);
     EXPECT_EQ(hosts.versionHost, kDefaultVersionHost);
     EXPECT_EQ(hosts.uploadHost, kDefaultUploadHost);
@@ -105,11 +108,9 @@ TEST(Settings, UserChoicesRoundTrip) {
     const Account account = readAccount(path);
     EXPECT_EQ(account.login, "pilot");
     EXPECT_EQ(account.password, "p=a ss");
-    EXPECT_EQ(readShellPrice(path, "mr-07"), "1500");
-    EXPECT_EQ(readShellPrice(path, "IS"), "0");
-
     KeyFileCache cache;
-    EXPECT_EQ(readShellPrice(cache, path, "MR-07"), "1500");
+    EXPECT_EQ(readShellPrice(cache, path, "mr-07"), "1500");
+    EXPECT_EQ(readShellPrice(cache, path, "IS"), "0");
     ASSERT_TRUE(writeShellPrice(path, "MR-07", "125000"));
     EXPECT_EQ(readShellPrice(cache, path, "MR-07"), "125000");
 }
@@ -139,6 +140,8 @@ TEST(Settings, AccountAndLanguageAreStoredTogether) {
     EXPECT_EQ(readAccount(path).login, "pilot");
     EXPECT_EQ(readAccount(path).password, "secret");
     EXPECT_EQ(readLanguageFileName(path), "eng.lng");
+    KeyFileCache cache;
+    EXPECT_EQ(readLanguageFileName(cache, path), "eng.lng");
     ASSERT_TRUE(writeAccountAndLanguage(path, {"", ""}, ""));
     EXPECT_EQ(readLanguageFileName(path), "");
 

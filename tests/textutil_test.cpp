@@ -84,6 +84,11 @@ TEST(Paths, FoldersAndFileNames) {
     EXPECT_EQ(withTrailingSeparator("/a/b"), "/a/b/");
     EXPECT_EQ(withTrailingSeparator("/a/b/"), "/a/b/");
     EXPECT_EQ(withTrailingSeparator(""), "");
+    EXPECT_TRUE(isInFolder("/a/b/c.krvreplay", "/a/b/"));
+    EXPECT_TRUE(isInFolder("/a/b/", "/a/b/"));
+    EXPECT_FALSE(isInFolder("/a/bc/x", "/a/b/"));
+    EXPECT_FALSE(isInFolder("/a/", "/a/b/"));
+    EXPECT_FALSE(isInFolder("/A/b/x", "/a/b/")); // bytes, not folded
     // "\\" is an ordinary character of a file name: only "/" separates.
     const std::pair<const char*, const char*> names[] = {
         {"/a/b/c.krvreplay", "c.krvreplay"},

@@ -42,6 +42,7 @@ private slots:
     void cardClosingStoresPrice();
     void cardShowsTheBattle();
     void rosterColoursHoverAndLinks();
+    void onlyWebAddressesReachTheBrowser();
     void escapeStoresPriceForTheNextScan();
     void resizeScalesTheLowerBoxes();
     void unstorableVehicleCodeStoresNothing();
@@ -355,6 +356,25 @@ void CardWindowTest::rosterColoursHoverAndLinks() {
     QCOMPARE(QString::fromStdString(m_platform.openedUrls[0]), base + QStringLiteral("Mate"));
     QCOMPARE(QString::fromStdString(m_platform.openedUrls[1]), base + QStringLiteral("Foe%26B"));
     card->close();
+}
+
+void CardWindowTest::onlyWebAddressesReachTheBrowser() {
+    // A player link is whatever the replay and the language file make of it;
+    // the platform seam hands only web pages to the browser.
+    const std::pair<const char*, bool> cases[] = {
+        {"http://stats.example/p/Bob", true},
+        {"HTTPS://stats.example/p/Bob", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {" http://stats.example/p/Bob", false},
+        {"n/a", false},
+        {"", false},
+    };
+    for (const auto& [url, opens] : cases) {
+        m_platform.openedUrls.clear();
+        QCOMPARE(m_platform.openUrl(url), opens);
+        QCOMPARE(m_platform.openedUrls.size(), size_t(opens ? 1 : 0));
+    }
 }
 
 void CardWindowTest::escapeStoresPriceForTheNextScan() {

@@ -36,8 +36,8 @@ public:
     std::vector<QString> dialogTitles;
     std::vector<std::string> dialogFolders; // the folder each dialog opened in
     std::vector<std::string> openedFiles;
-    std::vector<std::string> openedUrls;
-    std::vector<QStringList> menus; // each shown menu: "submenu/item" entries
+    std::vector<std::string> openedUrls; // those Platform::openUrl let through
+    std::vector<QStringList> menus;      // each shown menu: "submenu/item" entries
 
     std::optional<std::string> chooseFolder(QWidget*, const QString& title,
                                             const std::string& startFolder) override {
@@ -83,7 +83,10 @@ public:
         openedFiles.push_back(path);
         return openSucceeds;
     }
-    bool openUrl(const std::string& url) override {
+
+protected:
+    // Reached only through Platform::openUrl, which refuses what no browser may open.
+    bool openWebPage(const std::string& url) override {
         openedUrls.push_back(url);
         return true;
     }
