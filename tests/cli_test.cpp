@@ -215,8 +215,9 @@ TEST(Cli, SpecialFilesAreRefusedAndEndlessInputIsCut) {
         const CliRun run = runCli(folder, c.command, c.input);
         EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << c.command << ": " << run.err;
         EXPECT_EQ(run.status, 1) << c.command;
-        if (c.command[0] == 'r' || c.command[0] == 'c')
+        if (c.command[0] == 'r' || c.command[0] == 'c') {
             EXPECT_EQ(run.out, "Unreadable\n") << c.command;
+        }
     }
 }
 

@@ -74,8 +74,9 @@ void checkMove(const std::string& from, const std::string& to, const char* name,
         bool replacedBySameBytes = false;
         for (const Source& source : sources)
             replacedBySameBytes |= std::string(source.bytes) == file.bytes;
-        if (!replacedBySameBytes)
+        if (!replacedBySameBytes) {
             EXPECT_EQ(readBytes(to + file.path), file.bytes) << file.path;
+        }
     }
     fs::remove_all(from);
     fs::remove_all(to);

@@ -339,8 +339,9 @@ TEST_F(ScanIndexTest, LinksInTheIndexPlaceAreLeftAlone) {
         EXPECT_TRUE(fs::is_symlink(link));
         EXPECT_EQ(fs::file_size(target), 0u);
         for (const char* other : {"", "-wal", "-shm"}) {
-            if (std::string(other) != suffix)
+            if (std::string(other) != suffix) {
                 EXPECT_FALSE(fs::exists(fs::symlink_status(m_indexPath + other)));
+            }
         }
         fs::remove(link);
     }

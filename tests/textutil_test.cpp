@@ -57,7 +57,11 @@ TEST(TextUtil, FilterFoldsCyrillicLettersAsWell) {
         {"\xC0", "\xE1", false}, // А / б
         {"\xE5", "\xB8", false}, // е / ё are two letters
         {"Frostvale", "fROST", true},
-        {"\xC0b", "\xE0B\xE0", false}, // longer than the text
+        {"\xC0"
+         "b",
+         "\xE0"
+         "B\xE0",
+         false}, // longer than the text
         {"\x80", "\xA0", false},
     };
     for (const auto& c : cases)
