@@ -150,7 +150,6 @@ void drawWeeksChart(QCustomPlot& chart, const BattleStatistics& stats, const Lan
     clearChart(chart);
     auto* bars = new QCPBars(chart.xAxis, chart.yAxis);
     bars->setName(text(texts, Text::Battles));
-    bars->setWidth(5.5); // days: a gap between neighbouring weeks
     bars->setPen(Qt::NoPen);
     bars->setBrush(kBattlesColor);
     auto* rate = new QCPGraph(chart.xAxis, chart.yAxis2);
@@ -183,6 +182,9 @@ void drawWeeksChart(QCustomPlot& chart, const BattleStatistics& stats, const Lan
     const int32_t first = stats.weeks.empty() ? 0 : stats.weeks.front().monday;
     const int32_t last = stats.weeks.empty() ? 0 : stats.weeks.back().monday;
     chart.xAxis->setRange(first - 4.5, last + 4.5);
+    // Days: a gap between neighbouring weeks, yet a bar stays visible
+    // among years of weeks.
+    bars->setWidth(std::max(5.5, (last - first) / 250.0));
     chart.xAxis->setTicker(dateTicker(first, last));
     chart.xAxis->setLabel(text(texts, Text::WeekFrom));
     chart.yAxis->setTicker(wholeNumberTicker());
@@ -245,6 +247,8 @@ void drawCreditsChart(QCustomPlot& chart, const BattleStatistics& stats,
     QPen pen(kCreditsColor);
     pen.setWidthF(2.0);
     total->setPen(pen);
+    // The sum holds from one day with battles to the next.
+    total->setLineStyle(QCPGraph::lsStepLeft);
     QVector<double> days;
     QVector<double> sums;
     double low = 0;
