@@ -96,13 +96,10 @@ void showLegendBelow(QCustomPlot& chart) {
     chart.legend->setBorderPen(Qt::NoPen);
 }
 
-// Drops what the chart showed: its bars, lines, their legend entries and labels.
+// Deletes what the chart showed: its bars, lines, their legend entries and labels.
 void clearChart(QCustomPlot& chart) {
     chart.clearPlottables();
     chart.clearItems();
-    chart.yAxis2->setVisible(false);
-    chart.xAxis->setSubTicks(false);
-    chart.yAxis->setSubTicks(false);
 }
 
 } // namespace
@@ -125,7 +122,6 @@ QCustomPlot* newChart(const QString& objectName, const QString& title, const QLo
     chart->setObjectName(objectName);
     chart->setMinimumSize(300, 220);
     chart->setLocale(numbers);
-    chart->setNoAntialiasingOnDrag(true);
     QFont font = chart->font();
     font.setBold(true);
     font.setPointSizeF(font.pointSizeF() * 1.15);
@@ -137,6 +133,7 @@ QCustomPlot* newChart(const QString& objectName, const QString& title, const QLo
     for (QCPAxis* axis : {chart->xAxis, chart->yAxis, chart->yAxis2}) {
         axis->setNumberFormat(QStringLiteral("f"));
         axis->setNumberPrecision(0);
+        axis->setSubTicks(false);
     }
     return chart;
 }
