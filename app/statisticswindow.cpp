@@ -1,24 +1,13 @@
 #include "app/statisticswindow.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include <QAbstractTableModel>
-#include <QBarCategoryAxis>
-#include <QBarSeries>
-#include <QBarSet>
-#include <QCategoryAxis>
-#include <QChart>
-#include <QChartView>
-#include <QDateTime>
-#include <QDateTimeAxis>
+#include <QDate>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QHorizontalBarSeries>
 #include <QLabel>
-#include <QLineSeries>
-#include <QLocale>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
@@ -27,10 +16,13 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QValueAxis>
+
+#include <qcustomplot.h>
 
 #include "app/cataloguelist.h"
+#include "app/statisticscharts.h"
 #include "base/calendar.h"
+#include "base/charset.h"
 #include "base/language.h"
 #include "platform/platform.h"
 #include "ui/uitext.h"
@@ -62,37 +54,26 @@ const Text kVehicleTitles[kVehicleColumns] = {
     Text::AverageFrags,
 };
 
-std::string fixed(double value, int decimals) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-    // "-0" reads oddly for an average that rounds to nothing.
-    return std::string(buffer) == "-0" ? "0" : buffer;
-}
-
-std::string percentText(const std::optional<double>& rate) {
-    return rate ? fixed(*rate, 1) + " %" : "-";
-}
-
-// The cell text (Windows-1251) and the sort key of one table cell.
-std::string vehicleCell(const NamedTally& vehicle, int column) {
+// The text of one table cell, as the window shows it.
+QString vehicleCell(const NamedTally& vehicle, int column, const QLocale& numbers) {
     const BattleTally& t = vehicle.tally;
     switch (column) {
     case VehicleName:
-        return vehicle.name;
+        return uiText(vehicle.name);
     case VehicleBattles:
-        return std::to_string(t.battles);
+        return numberText(numbers, t.battles, 0);
     case VehicleWinRate:
-        return percentText(t.winRate());
+        return percentText(numbers, t.winRate());
     case VehicleXp:
-        return fixed(t.average(t.xp).value_or(0), 0);
+        return numberText(numbers, t.average(t.xp).value_or(0), 0);
     case VehicleCredits:
-        return fixed(t.average(t.credits).value_or(0), 0);
+        return numberText(numbers, t.average(t.credits).value_or(0), 0);
     case VehicleNetCredits:
-        return fixed(t.average(t.netCredits).value_or(0), 0);
+        return numberText(numbers, t.average(t.netCredits).value_or(0), 0);
     case VehicleDamage:
-        return fixed(t.average(t.damage).value_or(0), 0);
+        return numberText(numbers, t.average(t.damage).value_or(0), 0);
     case VehicleFrags:
-        return fixed(t.average(t.frags).value_or(0), 2);
+        return numberText(numbers, t.average(t.frags).value_or(0), 2);
     default:
         return {};
     }
@@ -120,16 +101,9 @@ double vehicleSortKey(const NamedTally& vehicle, int column) {
     }
 }
 
-// A whole number of the chart's time axis: noon of the day, local time, so
-// the day shown is the battle's own in every time zone.
-qreal dayMsecs(int32_t day) {
-    const CivilDate date = civilDate(day);
-    return static_cast<qreal>(
-        QDateTime(QDate(date.year, date.month, date.day), QTime(12, 0)).toMSecsSinceEpoch());
-}
-
-QString weekLabel(int32_t monday) {
-    return QString::fromStdString(dayText(monday));
+// Days since 1 January 1970 of the clock's date, as battleDay() counts them.
+int32_t clockToday() {
+    return static_cast<int32_t>(QDate(1970, 1, 1).daysTo(QDate::currentDate()));
 }
 
 } // namespace
@@ -137,9 +111,10 @@ QString weekLabel(int32_t monday) {
 // The per-vehicle rows; the proxy sorts by the raw values of Qt::UserRole.
 class VehicleTableModel : public QAbstractTableModel {
 public:
-    VehicleTableModel(const LanguageTable& texts, QObject* parent)
+    VehicleTableModel(const LanguageTable& texts, const QLocale& numbers, QObject* parent)
         : QAbstractTableModel(parent)
-        , m_texts(texts) {}
+        , m_texts(texts)
+        , m_numbers(numbers) {}
 
     void setVehicles(std::vector<NamedTally> vehicles) {
         beginResetModel();
@@ -152,8 +127,12 @@ public:
     int columnCount(const QModelIndex& parent = QModelIndex()) const override {
         return parent.isValid() ? 0 : kVehicleColumns;
     }
+    // As the program holds texts: Windows-1251.
     std::string cellText(int row, int column) const {
-        return vehicleCell(m_vehicles[static_cast<size_t>(row)], column);
+        const NamedTally& vehicle = m_vehicles[static_cast<size_t>(row)];
+        if (column == VehicleName)
+            return vehicle.name;
+        return utf8ToCp1251(vehicleCell(vehicle, column, m_numbers).toStdString());
     }
     std::string title(int column) const { return m_texts.text(kVehicleTitles[column]); }
     QVariant data(const QModelIndex& index, int role) const override {
@@ -162,7 +141,7 @@ public:
         const NamedTally& vehicle = m_vehicles[static_cast<size_t>(index.row())];
         switch (role) {
         case Qt::DisplayRole:
-            return uiText(vehicleCell(vehicle, index.column()));
+            return vehicleCell(vehicle, index.column(), m_numbers);
         case Qt::UserRole:
             if (index.column() == VehicleName)
                 return uiText(vehicle.name);
@@ -184,6 +163,7 @@ public:
 
 private:
     const LanguageTable& m_texts;
+    const QLocale m_numbers;
     std::vector<NamedTally> m_vehicles;
 };
 
@@ -211,172 +191,6 @@ private:
     const QSortFilterProxyModel& m_proxy;
 };
 
-QChart* newChart(const QString& title) {
-    auto* chart = new QChart;
-    chart->setTitle(title);
-    QFont font = chart->titleFont();
-    font.setBold(true);
-    chart->setTitleFont(font);
-    chart->legend()->setAlignment(Qt::AlignBottom);
-    chart->setAnimationOptions(QChart::NoAnimation);
-    // Thousands grouped (12,000,000) and a decimal point, as the summary writes them.
-    QLocale numbers = QLocale::c();
-    numbers.setNumberOptions(QLocale::DefaultNumberOptions);
-    chart->setLocale(numbers);
-    chart->setLocalizeNumbers(true);
-    return chart;
-}
-
-QValueAxis* percentAxis() {
-    auto* axis = new QValueAxis;
-    axis->setRange(0, 100);
-    axis->setTickCount(6);
-    // Localized labels take the text after the number as it stands: no "%%".
-    axis->setLabelFormat(QStringLiteral("%.0f %"));
-    return axis;
-}
-
-// Bars of battles per week and the win rate over them. A label for every
-// week would overlap; every n-th week is labelled by its Monday.
-QChart* weeksChart(const BattleStatistics& stats, const LanguageTable& texts) {
-    QChart* chart = newChart(uiText(texts.text(Text::WeeksChartTitle)));
-    auto* battles = new QBarSet(uiText(texts.text(Text::Battles)));
-    auto* rate = new QLineSeries;
-    rate->setName(uiText(texts.text(Text::WinRate)));
-    int most = 1;
-    const int weeks = static_cast<int>(stats.weeks.size());
-    for (int i = 0; i < weeks; ++i) {
-        const BattleTally& week = stats.weeks[static_cast<size_t>(i)].tally;
-        battles->append(week.battles);
-        most = std::max(most, week.battles);
-        if (const std::optional<double> winRate = week.winRate())
-            rate->append(i, *winRate);
-    }
-    rate->setPointsVisible(weeks <= 60);
-    QPen ratePen(QColor(200, 40, 30));
-    ratePen.setWidthF(1.5);
-    rate->setPen(ratePen);
-    auto* bars = new QBarSeries;
-    bars->append(battles);
-    bars->setBarWidth(0.8);
-    chart->addSeries(bars);
-    chart->addSeries(rate);
-
-    auto* time = new QCategoryAxis;
-    time->setTitleText(uiText(texts.text(Text::WeekFrom)));
-    time->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    time->setStartValue(-0.5);
-    const int step = std::max(1, (weeks + 7) / 8);
-    for (int i = 0; i < weeks; i += step)
-        time->append(weekLabel(stats.weeks[static_cast<size_t>(i)].monday), i);
-    time->setRange(-0.5, weeks - 0.5);
-    chart->addAxis(time, Qt::AlignBottom);
-    bars->attachAxis(time);
-    rate->attachAxis(time);
-
-    auto* count = new QValueAxis;
-    count->setTitleText(uiText(texts.text(Text::Battles)));
-    count->setLabelFormat(QStringLiteral("%.0f"));
-    // Headroom over the busiest week.
-    count->setRange(0, most + std::max(1, most / 8));
-    count->applyNiceNumbers();
-    chart->addAxis(count, Qt::AlignLeft);
-    bars->attachAxis(count);
-
-    QValueAxis* percent = percentAxis();
-    percent->setTitleText(uiText(texts.text(Text::WinRate)));
-    percent->setGridLineVisible(false);
-    chart->addAxis(percent, Qt::AlignRight);
-    rate->attachAxis(percent);
-    return chart;
-}
-
-// Horizontal bars of the win rate, the best at the top, each group labelled
-// with its battles.
-QChart* winRateChart(const QString& title, std::vector<NamedTally> groups,
-                     const LanguageTable& texts) {
-    QChart* chart = newChart(title);
-    std::stable_sort(groups.begin(), groups.end(), [](const NamedTally& a, const NamedTally& b) {
-        return a.tally.winRate().value_or(0) < b.tally.winRate().value_or(0);
-    });
-    auto* rates = new QBarSet(uiText(texts.text(Text::WinRate)));
-    rates->setColor(QColor(70, 150, 70));
-    rates->setLabelColor(Qt::black);
-    QStringList names;
-    for (const NamedTally& group : groups) {
-        rates->append(group.tally.winRate().value_or(0));
-        names << uiText(group.name) + QStringLiteral(" (%1)").arg(group.tally.battles);
-    }
-    auto* bars = new QHorizontalBarSeries;
-    bars->append(rates);
-    bars->setLabelsVisible(true);
-    bars->setLabelsFormat(QStringLiteral("@value %"));
-    bars->setLabelsPrecision(3);
-    bars->setLabelsPosition(QAbstractBarSeries::LabelsInsideEnd);
-    chart->addSeries(bars);
-    chart->legend()->hide();
-
-    auto* categories = new QBarCategoryAxis;
-    categories->append(names);
-    chart->addAxis(categories, Qt::AlignLeft);
-    bars->attachAxis(categories);
-    QValueAxis* percent = percentAxis();
-    percent->setTitleText(uiText(texts.text(Text::WinRate)));
-    chart->addAxis(percent, Qt::AlignBottom);
-    bars->attachAxis(percent);
-    return chart;
-}
-
-QChart* creditsChart(const BattleStatistics& stats, const LanguageTable& texts) {
-    QChart* chart = newChart(uiText(texts.text(Text::CreditsChartTitle)));
-    auto* total = new QLineSeries;
-    total->setName(uiText(texts.text(Text::CreditsTab)));
-    qreal low = 0;
-    qreal high = 0;
-    for (const DayCredits& day : stats.netCreditsByDay) {
-        total->append(dayMsecs(day.day), static_cast<qreal>(day.total));
-        low = std::min(low, static_cast<qreal>(day.total));
-        high = std::max(high, static_cast<qreal>(day.total));
-    }
-    total->setPointsVisible(stats.netCreditsByDay.size() <= 60);
-    QPen pen(QColor(30, 110, 190));
-    pen.setWidthF(2.0);
-    total->setPen(pen);
-    chart->addSeries(total);
-    chart->legend()->hide();
-
-    auto* time = new QDateTimeAxis;
-    time->setFormat(QStringLiteral("dd.MM.yyyy"));
-    time->setTitleText(uiText(texts.text(Text::DateLabel)));
-    if (!stats.netCreditsByDay.empty()) {
-        const int32_t first = stats.netCreditsByDay.front().day;
-        const int32_t last = stats.netCreditsByDay.back().day;
-        // One day alone still needs a span to be drawn over.
-        time->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(dayMsecs(first - 1))),
-                       QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(dayMsecs(last + 1))));
-        time->setTickCount(std::min(7, static_cast<int>(last - first) + 3));
-    }
-    chart->addAxis(time, Qt::AlignBottom);
-    total->attachAxis(time);
-
-    auto* amount = new QValueAxis;
-    amount->setTitleText(uiText(texts.text(Text::CreditsTab)));
-    amount->setLabelFormat(QStringLiteral("%.0f"));
-    amount->setRange(low, high > low ? high : low + 1);
-    amount->applyNiceNumbers();
-    chart->addAxis(amount, Qt::AlignLeft);
-    total->attachAxis(amount);
-    return chart;
-}
-
-QChartView* newChartView(const QString& name, QWidget* parent) {
-    auto* view = new QChartView(parent);
-    view->setObjectName(name);
-    view->setRenderHint(QPainter::Antialiasing);
-    view->setMinimumSize(300, 220);
-    return view;
-}
-
 bool endsWithFolded(const QString& text, const QString& suffix) {
     return text.endsWith(suffix, Qt::CaseInsensitive);
 }
@@ -388,7 +202,8 @@ StatisticsWindow::StatisticsWindow(const CatalogueList& list, const LanguageTabl
     : QWidget(parent, Qt::Window)
     , m_list(list)
     , m_texts(texts)
-    , m_platform(platform) {
+    , m_platform(platform)
+    , m_numbers(uiNumbers(texts)) {
     setObjectName(QStringLiteral("statisticsWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     buildWindow();
@@ -415,15 +230,17 @@ void StatisticsWindow::buildWindow() {
     m_summary->setObjectName(QStringLiteral("summaryLabel"));
     m_summary->setWordWrap(true);
     m_summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_summary->setToolTip(uiText(m_texts.text(Text::UndatedTip)));
 
     m_tabs = new QTabWidget;
     m_tabs->setObjectName(QStringLiteral("chartsTabWidget"));
-    m_weeksView = newChartView(QStringLiteral("weeksChartView"), m_tabs);
-    m_tabs->addTab(m_weeksView, uiText(m_texts.text(Text::WeeksTab)));
+    m_weeksChart = newChart(QStringLiteral("weeksChart"),
+                            uiText(m_texts.text(Text::WeeksChartTitle)), m_numbers, m_tabs);
+    m_tabs->addTab(m_weeksChart, uiText(m_texts.text(Text::WeeksTab)));
 
     auto* vehiclesPage = new QSplitter(Qt::Vertical);
     vehiclesPage->setObjectName(QStringLiteral("vehiclesSplitter"));
-    m_vehicleModel = new VehicleTableModel(m_texts, this);
+    m_vehicleModel = new VehicleTableModel(m_texts, m_numbers, this);
     m_vehicleProxy = new QSortFilterProxyModel(this);
     m_vehicleProxy->setSourceModel(m_vehicleModel);
     m_vehicleProxy->setSortRole(Qt::UserRole);
@@ -438,17 +255,21 @@ void StatisticsWindow::buildWindow() {
     m_vehicleTable->verticalHeader()->hide();
     m_vehicleTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_vehicleTable->horizontalHeader()->setStretchLastSection(true);
-    m_vehiclesView = newChartView(QStringLiteral("vehiclesChartView"), vehiclesPage);
+    m_vehiclesChart =
+        newChart(QStringLiteral("vehiclesChart"), uiText(m_texts.text(Text::VehiclesChartTitle)),
+                 m_numbers, vehiclesPage);
     vehiclesPage->addWidget(m_vehicleTable);
-    vehiclesPage->addWidget(m_vehiclesView);
+    vehiclesPage->addWidget(m_vehiclesChart);
     vehiclesPage->setStretchFactor(0, 2);
     vehiclesPage->setStretchFactor(1, 3);
     m_tabs->addTab(vehiclesPage, uiText(m_texts.text(Text::VehiclesTab)));
 
-    m_mapsView = newChartView(QStringLiteral("mapsChartView"), m_tabs);
-    m_tabs->addTab(m_mapsView, uiText(m_texts.text(Text::MapsTab)));
-    m_creditsView = newChartView(QStringLiteral("creditsChartView"), m_tabs);
-    m_tabs->addTab(m_creditsView, uiText(m_texts.text(Text::CreditsTab)));
+    m_mapsChart = newChart(QStringLiteral("mapsChart"), uiText(m_texts.text(Text::MapsChartTitle)),
+                           m_numbers, m_tabs);
+    m_tabs->addTab(m_mapsChart, uiText(m_texts.text(Text::MapsTab)));
+    m_creditsChart = newChart(QStringLiteral("creditsChart"),
+                              uiText(m_texts.text(Text::CreditsChartTitle)), m_numbers, m_tabs);
+    m_tabs->addTab(m_creditsChart, uiText(m_texts.text(Text::CreditsTab)));
 
     auto* empty = new QLabel(uiText(m_texts.text(Text::NoBattles)));
     empty->setObjectName(QStringLiteral("emptyLabel"));
@@ -483,7 +304,7 @@ void StatisticsWindow::refresh() {
     rows.reserve(static_cast<size_t>(count));
     for (int row = 0; row < count; ++row)
         rows.push_back(&m_list.row(row));
-    m_stats = computeStatistics(rows, &m_texts);
+    m_stats = computeStatistics(rows, m_today.value_or(clockToday()), &m_texts);
 
     showSummary();
     const bool any = m_stats.total.battles > 0;
@@ -493,41 +314,41 @@ void StatisticsWindow::refresh() {
 
     m_vehicleModel->setVehicles(m_stats.vehicles);
     const size_t top = std::min<size_t>(10, m_stats.vehicles.size());
-    setChart(m_weeksView, weeksChart(m_stats, m_texts));
-    setChart(m_vehiclesView,
-             winRateChart(uiText(m_texts.text(Text::VehiclesChartTitle)),
-                          {m_stats.vehicles.begin(), m_stats.vehicles.begin() + top}, m_texts));
-    setChart(m_mapsView,
-             winRateChart(uiText(m_texts.text(Text::MapsChartTitle)), m_stats.maps, m_texts));
-    setChart(m_creditsView, creditsChart(m_stats, m_texts));
+    drawWeeksChart(*m_weeksChart, m_stats, m_texts);
+    drawWinRateChart(*m_vehiclesChart, {m_stats.vehicles.begin(), m_stats.vehicles.begin() + top},
+                     m_texts);
+    drawWinRateChart(*m_mapsChart, m_stats.maps, m_texts);
+    drawCreditsChart(*m_creditsChart, m_stats, m_texts);
+    for (QCustomPlot* chart : {m_weeksChart, m_vehiclesChart, m_mapsChart, m_creditsChart})
+        chart->replot();
+}
+
+void StatisticsWindow::setToday(int32_t day) {
+    m_today = day;
+    refresh();
 }
 
 void StatisticsWindow::showSummary() {
     const BattleTally& total = m_stats.total;
-    auto item = [this](Text label, const std::string& value) -> QString {
-        return uiText(m_texts.text(label)) + QStringLiteral(": ") + uiText(value);
+    auto item = [this](Text label, const QString& value) -> QString {
+        return uiText(m_texts.text(label)) + QStringLiteral(": ") + value;
     };
+    auto count = [this](int value) { return numberText(m_numbers, value, 0); };
     const QString separator = QStringLiteral("    ");
-    m_summary->setText(item(Text::Battles, std::to_string(total.battles)) + separator +
-                       item(Text::Victories, std::to_string(total.victories)) + separator +
-                       item(Text::Defeats, std::to_string(total.defeats)) + separator +
-                       item(Text::Draws, std::to_string(total.draws)) + separator +
-                       item(Text::WinRate, percentText(total.winRate())) + separator +
-                       item(Text::LeftOut, std::to_string(m_stats.leftOut)));
+    m_summary->setText(item(Text::Battles, count(total.battles)) + separator +
+                       item(Text::Victories, count(total.victories)) + separator +
+                       item(Text::Defeats, count(total.defeats)) + separator +
+                       item(Text::Draws, count(total.draws)) + separator +
+                       item(Text::WinRate, percentText(m_numbers, total.winRate())) + separator +
+                       item(Text::Undated, count(m_stats.undated)) + separator +
+                       item(Text::LeftOut, count(m_stats.leftOut)));
 }
 
-void StatisticsWindow::setChart(QChartView* view, QChart* chart) {
-    // The view gives up its old chart without deleting it.
-    QChart* old = view->chart();
-    view->setChart(chart);
-    delete old;
-}
-
-QChartView* StatisticsWindow::currentChartView() const {
+QCustomPlot* StatisticsWindow::currentChart() const {
     QWidget* page = m_tabs->currentWidget();
     if (page == m_vehicleTable->parentWidget())
-        return m_vehiclesView;
-    return qobject_cast<QChartView*>(page);
+        return m_vehiclesChart;
+    return qobject_cast<QCustomPlot*>(page);
 }
 
 void StatisticsWindow::rememberFolder(const std::string& chosen) {
@@ -538,8 +359,8 @@ void StatisticsWindow::rememberFolder(const std::string& chosen) {
 }
 
 void StatisticsWindow::saveCurrentChart() {
-    QChartView* view = currentChartView();
-    if (view == nullptr || m_stats.total.battles == 0)
+    QCustomPlot* chart = currentChart();
+    if (chart == nullptr || m_stats.total.battles == 0)
         return;
     const std::optional<std::string> chosen =
         m_platform.chooseSaveFile(this, uiText(m_texts.text(Text::SaveChart)),
@@ -550,7 +371,7 @@ void StatisticsWindow::saveCurrentChart() {
     QString path = QFile::decodeName(QByteArray::fromStdString(*chosen));
     if (!endsWithFolded(path, QStringLiteral(".png")))
         path += QStringLiteral(".png");
-    if (!view->grab().save(path, "PNG"))
+    if (!chart->savePng(path))
         m_platform.showMessage(this, Platform::Icon::Error, uiText(m_texts.text(Text::Attention)),
                                uiText(m_texts.text(Text::ImageFailed)) + path);
 }

@@ -1,15 +1,17 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
+#include <QLocale>
 #include <QWidget>
 
 #include "catalogue/statistics.h"
 
 class CatalogueList;
 class Platform;
-class QChart;
-class QChartView;
+class QCustomPlot;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -35,6 +37,9 @@ public:
     const BattleStatistics& statistics() const { return m_stats; }
     // Counts the list's rows again and redraws every chart.
     void refresh();
+    // The day the clock shows (see battleDay()) instead of today's, for
+    // tests; counts again.
+    void setToday(int32_t day);
 
     // Ask for a file name and write the current chart as a PNG image, or the
     // per-vehicle table (in its shown order) as a spreadsheet.
@@ -44,13 +49,14 @@ public:
 private:
     void buildWindow();
     void showSummary();
-    void setChart(QChartView* view, QChart* chart);
-    QChartView* currentChartView() const;
+    QCustomPlot* currentChart() const;
     void rememberFolder(const std::string& chosen);
 
     const CatalogueList& m_list;
     const LanguageTable& m_texts;
     Platform& m_platform;
+    const QLocale m_numbers;
+    std::optional<int32_t> m_today; // set by tests; otherwise the clock's
     BattleStatistics m_stats;
     std::string m_saveFolder; // where the dialogs open; empty: the home folder
 
@@ -58,10 +64,10 @@ private:
     QLabel* m_summary = nullptr;
     QStackedWidget* m_pages = nullptr;
     QTabWidget* m_tabs = nullptr;
-    QChartView* m_weeksView = nullptr;
-    QChartView* m_vehiclesView = nullptr;
-    QChartView* m_mapsView = nullptr;
-    QChartView* m_creditsView = nullptr;
+    QCustomPlot* m_weeksChart = nullptr;
+    QCustomPlot* m_vehiclesChart = nullptr;
+    QCustomPlot* m_mapsChart = nullptr;
+    QCustomPlot* m_creditsChart = nullptr;
     QTableView* m_vehicleTable = nullptr;
     VehicleTableModel* m_vehicleModel = nullptr;
     QSortFilterProxyModel* m_vehicleProxy = nullptr;

@@ -39,6 +39,7 @@ LanguageTable loadLanguageTable(const std::string& path) {
     for (int n = 1; n <= kLanguageTextCount; ++n)
         table.texts[static_cast<size_t>(n)] =
             keyFileReadText(file, "txt" + std::to_string(n), kMissingText);
+    table.locale = keyFileReadText(file, "Locale", "");
     keyFileClose(file);
     return table;
 }

@@ -10,11 +10,14 @@
 
 struct KeyFileCache;
 
-constexpr int kLanguageTextCount = 160;
+constexpr int kLanguageTextCount = 171;
 
 // The texts of the language file in force, by number; index 0 is not used.
 struct LanguageTable {
     std::array<std::string, kLanguageTextCount + 1> texts;
+    // How the windows write numbers: a locale name such as "ru_RU" (key
+    // Locale in group "text"); empty when the file names none.
+    std::string locale;
     const std::string& text(Text id) const;
 };
 
@@ -22,7 +25,8 @@ struct LanguageTable {
 // card show it: text 17 + column, and text 87 for the battle type column.
 const std::string& columnTitle(const LanguageTable& texts, int column);
 
-// Reads group "text", keys txt1 up to kLanguageTextCount, "n/a" for each one missing.
+// Reads group "text", keys txt1 up to kLanguageTextCount, "n/a" for each one
+// missing, and its Locale.
 LanguageTable loadLanguageTable(const std::string& path);
 
 // Display name of a code in one of the name groups (mapnames, gameplayIDs,

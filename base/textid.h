@@ -116,6 +116,9 @@ enum class Text : int {
     SettingsTooLarge = 152,
     // File actions.
     KeptUnderNewName = 160,
+    // The statistics window: undated battles.
+    Undated = 170,
+    UndatedTip = 171,
 };
 
 constexpr int textNumber(Text id) {

@@ -4,10 +4,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include "base/calendar.h"
 #include "bench/statisticsrows.h"
 #include "catalogue/statistics.h"
 
 namespace {
+
+// After the last day of the rows.
+const int32_t kToday = *battleDay("01.01.2026");
 
 void BM_ComputeStatistics(benchmark::State& state) {
     const std::vector<ReplaySummary> rows = statisticsRows();
@@ -17,7 +21,7 @@ void BM_ComputeStatistics(benchmark::State& state) {
         pointers.reserve(rows.size());
         for (const ReplaySummary& row : rows)
             pointers.push_back(&row);
-        const BattleStatistics stats = computeStatistics(pointers);
+        const BattleStatistics stats = computeStatistics(pointers, kToday);
         benchmark::DoNotOptimize(stats.total.battles);
     }
     state.counters["rows"] = static_cast<double>(rows.size());

@@ -1,5 +1,16 @@
 // The statistics window opened over a list of 100,000 rows, until it is
-// painted, on the offscreen platform.
+// painted, on the offscreen platform; the argument 1 adds one battle dated
+// 31.12.9999, which must cost no more than any other. windowMiB is what the
+// first window opened added to the resident memory; maxRssMiB is the
+// process's peak, so compare it between runs of one case each
+// (--benchmark_filter=Open.*/0, then Open.*/1).
+#include <algorithm>
+#include <fstream>
+#include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
@@ -34,28 +45,60 @@ const LanguageTable& texts() {
     return table;
 }
 
+std::vector<ReplaySummary> rows(bool farDate) {
+    std::vector<ReplaySummary> rows = statisticsRows();
+    if (farDate) {
+        const auto finished = std::find_if(rows.begin(), rows.end(), [](const ReplaySummary& row) {
+            return row.kind == ReplayKind::Finished;
+        });
+        ReplaySummary far = *finished;
+        far.record.columns[ColDateTime] = "31.12.9999 23:59:59";
+        rows.push_back(std::move(far));
+    }
+    return rows;
+}
+
+double residentMiB() {
+    long pages = 0;
+    long resident = 0;
+    std::ifstream("/proc/self/statm") >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0;
+}
+
+void countMemory(benchmark::State& state) {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["maxRssMiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
 void BM_OpenStatisticsWindow(benchmark::State& state) {
     CatalogueList list(CatalogueKind::Replays, texts());
-    list.setRows(statisticsRows());
+    list.setRows(rows(state.range(0) != 0));
     NoPlatform platform;
+    const double before = residentMiB();
+    double windowMiB = -1;
     for (auto _ : state) {
         auto* window = new StatisticsWindow(list, texts(), platform);
         window->show();
         QApplication::processEvents();
         benchmark::DoNotOptimize(window->statistics().total.battles);
         state.PauseTiming();
+        if (windowMiB < 0)
+            windowMiB = residentMiB() - before;
         delete window;
         QApplication::processEvents();
         state.ResumeTiming();
     }
     state.counters["rows"] = list.rowCount();
+    state.counters["windowMiB"] = windowMiB;
+    countMemory(state);
 }
 
 // A filter change while the window is open: the list rebuilds, the window
 // counts again and redraws.
 void BM_RefreshStatisticsWindow(benchmark::State& state) {
     CatalogueList list(CatalogueKind::Replays, texts());
-    list.setRows(statisticsRows());
+    list.setRows(rows(state.range(0) != 0));
     NoPlatform platform;
     StatisticsWindow window(list, texts(), platform);
     window.show();
@@ -64,9 +107,10 @@ void BM_RefreshStatisticsWindow(benchmark::State& state) {
         window.refresh();
         QApplication::processEvents();
     }
+    countMemory(state);
 }
 
 } // namespace
 
-BENCHMARK(BM_OpenStatisticsWindow)->Unit(benchmark::kMillisecond)->Iterations(8);
-BENCHMARK(BM_RefreshStatisticsWindow)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_OpenStatisticsWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_RefreshStatisticsWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(8);

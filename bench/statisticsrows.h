@@ -15,7 +15,7 @@ inline std::vector<ReplaySummary> statisticsRows(int count = 100000) {
                static_cast<char>('0' + value % 10);
     };
     std::vector<ReplaySummary> rows;
-    rows.reserve(static_cast<size_t>(count));
+    rows.reserve(static_cast<size_t>(count) + 1); // room for one more a benchmark adds
     uint32_t random = 2024;
     for (int i = 0; i < count; ++i) {
         random = random * 1103515245u + 12345u;

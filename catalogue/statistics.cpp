@@ -114,12 +114,12 @@ BattleResult countedResult(const ReplaySummary& row, const LanguageTable* texts)
     return matches == 1 ? found : BattleResult::Unknown;
 }
 
-BattleStatistics computeStatistics(const std::vector<const ReplaySummary*>& rows,
+BattleStatistics computeStatistics(const std::vector<const ReplaySummary*>& rows, int32_t today,
                                    const LanguageTable* texts) {
     BattleStatistics stats;
     Grouper vehicles;
     Grouper maps;
-    std::unordered_map<int32_t, BattleTally> weeks;
+    std::map<int32_t, BattleTally> weeks;
     std::map<int32_t, int64_t> credits;
     for (const ReplaySummary* row : rows) {
         const BattleResult result = countedResult(*row, texts);
@@ -133,7 +133,7 @@ BattleStatistics computeStatistics(const std::vector<const ReplaySummary*>& rows
         addBattle(vehicles[record.columns[ColVehicleTitle]], figures);
         addBattle(maps[record.columns[ColMapTitle]], figures);
         const std::optional<int32_t> day = battleDay(record.columns[ColDateTime]);
-        if (!day) {
+        if (!day || *day < kFirstBattleDay || *day > int64_t{today} + 1) {
             ++stats.undated;
             continue;
         }
@@ -143,15 +143,9 @@ BattleStatistics computeStatistics(const std::vector<const ReplaySummary*>& rows
     stats.vehicles = vehicles.mostPlayedFirst();
     stats.maps = maps.mostPlayedFirst();
 
-    if (!credits.empty()) {
-        const int32_t first = mondayOf(credits.begin()->first);
-        const int32_t last = mondayOf(credits.rbegin()->first);
-        stats.weeks.reserve(static_cast<size_t>((last - first) / 7 + 1));
-        for (int32_t monday = first; monday <= last; monday += 7) {
-            const auto found = weeks.find(monday);
-            stats.weeks.push_back({monday, found == weeks.end() ? BattleTally{} : found->second});
-        }
-    }
+    stats.weeks.reserve(weeks.size());
+    for (const auto& [monday, tally] : weeks)
+        stats.weeks.push_back({monday, tally});
     int64_t total = 0;
     stats.netCreditsByDay.reserve(credits.size());
     for (const auto& [day, amount] : credits) {

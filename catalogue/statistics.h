@@ -52,8 +52,10 @@ struct DayCredits {
 struct BattleStatistics {
     BattleTally total;
     int leftOut = 0; // rows not counted: unfinished, not a replay, no known outcome
-    int undated = 0; // counted battles whose date cannot be read: in no time chart
-    // Every week from the first battle's to the last battle's, empty ones too.
+    // Counted battles in no time chart: their date cannot be read, or lies
+    // outside the days a battle can have been fought (see computeStatistics).
+    int undated = 0;
+    // The weeks with battles, oldest first: a week without any is not here.
     std::vector<WeekTally> weeks;
     // Most played first, then by name.
     std::vector<NamedTally> vehicles;
@@ -62,10 +64,17 @@ struct BattleStatistics {
     std::vector<DayCredits> netCreditsByDay;
 };
 
-// The statistics of the rows a list shows. `texts`, the language table in
-// force, tells a finished row's outcome from its result text when the row
-// carries none of its own (rows kept from before the outcome was recorded).
-BattleStatistics computeStatistics(const std::vector<const ReplaySummary*>& rows,
+// The first day a battle can carry: 01.01.2010.
+constexpr int32_t kFirstBattleDay = 14610;
+
+// The statistics of the rows a list shows. A battle dated before
+// kFirstBattleDay or more than one day after `today` (the clock's day, see
+// battleDay(); a day of slack for the time zones) counts as undated: one
+// replay from a wrong clock must not stretch the time charts over centuries.
+// `texts`, the language table in force, tells a finished row's outcome from
+// its result text when the row carries none of its own (rows kept from before
+// the outcome was recorded).
+BattleStatistics computeStatistics(const std::vector<const ReplaySummary*>& rows, int32_t today,
                                    const LanguageTable* texts = nullptr);
 
 // The outcome that counts for a row: Unknown for every row left out.

@@ -25,6 +25,17 @@ TEST(LanguageTable, MissingTextsReadAsNotAvailable) {
         EXPECT_EQ(none.text(static_cast<Text>(n)), "n/a") << n;
 }
 
+TEST(LanguageTable, LocaleOfTheTextGroup) {
+    TempFolder folder;
+    const std::string path = folder.file("eng.lng");
+    writeBytes(path, "[vehicles]\nLocale=de_DE\n[TEXT]\nlocale = ru_RU\n");
+    EXPECT_EQ(loadLanguageTable(path).locale, "ru_RU");
+    writeBytes(path, "[vehicles]\nLocale=de_DE\n[text]\ntxt1=Choose\n");
+    EXPECT_EQ(loadLanguageTable(path).locale, "");
+    EXPECT_EQ(loadLanguageTable(VV_SOURCE_DIR "/lang/eng.lng").locale, "en_US");
+    EXPECT_EQ(loadLanguageTable(VV_SOURCE_DIR "/lang/rus.lng").locale, "ru_RU");
+}
+
 TEST(LanguageTable, LanguageFilesOfTheFolderSortedByBytes) {
     TempFolder folder;
     EXPECT_TRUE(languageFileNames(folder.path()).empty());

@@ -42,14 +42,18 @@ ReplaySummary row(const Battle& battle) {
     return summary;
 }
 
-BattleStatistics statsOf(const std::vector<Battle>& battles, const LanguageTable* texts = nullptr) {
+// The clock's day in these tests; the rows are of early 2026.
+const int32_t kToday = *battleDay("10.04.2026");
+
+BattleStatistics statsOf(const std::vector<Battle>& battles, const LanguageTable* texts = nullptr,
+                         int32_t today = kToday) {
     std::vector<ReplaySummary> rows;
     for (const Battle& battle : battles)
         rows.push_back(row(battle));
     std::vector<const ReplaySummary*> pointers;
     for (const ReplaySummary& summary : rows)
         pointers.push_back(&summary);
-    return computeStatistics(pointers, texts);
+    return computeStatistics(pointers, today, texts);
 }
 
 Battle unfinished() {
@@ -140,7 +144,7 @@ TEST(StatisticsTest, AveragesReadTheCellsLeadingNumbers) {
     EXPECT_DOUBLE_EQ(*total.average(total.frags), 1.5);
 }
 
-TEST(StatisticsTest, WeeksRunMondayToSundayWithEmptyWeeksBetween) {
+TEST(StatisticsTest, WeeksRunMondayToSundayAndOnlyWeeksWithBattlesAreKept) {
     auto on = [](const char* date, BattleResult result) {
         Battle battle = outcome(result, "");
         battle.date = date;
@@ -154,19 +158,49 @@ TEST(StatisticsTest, WeeksRunMondayToSundayWithEmptyWeeksBetween) {
         on("08.03.2026 23:00:00", BattleResult::Defeat),
         undated,
     });
-    ASSERT_EQ(stats.weeks.size(), 4u);
-    const char* mondays[] = {"23.02.2026", "02.03.2026", "09.03.2026", "16.03.2026"};
-    const int battles[] = {1, 2, 0, 1};
-    const int victories[] = {1, 1, 0, 0};
-    for (size_t i = 0; i < 4; ++i) {
+    // The week of 09.03.2026 has no battles and no entry.
+    ASSERT_EQ(stats.weeks.size(), 3u);
+    const char* mondays[] = {"23.02.2026", "02.03.2026", "16.03.2026"};
+    const int battles[] = {1, 2, 1};
+    const int victories[] = {1, 1, 0};
+    for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(dayText(stats.weeks[i].monday), mondays[i]);
         EXPECT_EQ(stats.weeks[i].tally.battles, battles[i]) << mondays[i];
         EXPECT_EQ(stats.weeks[i].tally.victories, victories[i]) << mondays[i];
     }
-    EXPECT_FALSE(stats.weeks[2].tally.winRate());
     // A battle without a readable date counts everywhere but in time.
     EXPECT_EQ(stats.total.battles, 5);
     EXPECT_EQ(stats.undated, 1);
+}
+
+TEST(StatisticsTest, DatesOutsideTheGamesYearsAndTheClockAreUndated) {
+    struct Case {
+        const char* date;
+        bool dated;
+    };
+    // The clock reads 10.04.2026: a day more is allowed for the time zones.
+    const Case cases[] = {
+        {"31.12.2009 23:59:59", false}, {"01.01.2010 00:00:00", true},
+        {"10.04.2026 23:59:59", true},  {"11.04.2026 23:59:59", true},
+        {"12.04.2026 00:00:00", false}, {"31.12.9999 23:59:59", false},
+        {"01.01.0000 00:00:00", false},
+    };
+    for (const Case& c : cases) {
+        Battle battle;
+        battle.date = c.date;
+        const BattleStatistics stats = statsOf({battle, Battle()});
+        EXPECT_EQ(stats.total.battles, 2) << c.date;
+        EXPECT_EQ(stats.vehicles[0].tally.battles, 2) << c.date;
+        EXPECT_EQ(stats.undated, c.dated ? 0 : 1) << c.date;
+        EXPECT_EQ(stats.weeks.size(), c.dated ? 2u : 1u) << c.date;
+        EXPECT_EQ(stats.netCreditsByDay.size(), c.dated ? 2u : 1u) << c.date;
+    }
+
+    // The clock moves on: the same battle counts once its day has come.
+    Battle early;
+    early.date = "20.04.2026 12:00:00";
+    EXPECT_EQ(statsOf({early}).undated, 1);
+    EXPECT_EQ(statsOf({early}, nullptr, *battleDay("19.04.2026")).undated, 0);
 }
 
 TEST(StatisticsTest, VehiclesAndMapsMostPlayedFirst) {

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "base/charset.h"
+#include "base/language.h"
 
 QString uiText(const std::string& cp1251) {
     const std::string utf8 = cp1251ToUtf8(cp1251);
@@ -15,4 +16,13 @@ QString uiPath(const std::string& path) {
 
 std::string pathFromUi(const QString& path) {
     return QFile::encodeName(path).toStdString();
+}
+
+QLocale uiNumbers(const LanguageTable& texts) {
+    QLocale numbers(QString::fromStdString(texts.locale));
+    if (texts.locale.empty() || numbers.language() == QLocale::C)
+        numbers = QLocale::c();
+    // The C locale leaves out the digit groups by default.
+    numbers.setNumberOptions(QLocale::DefaultNumberOptions);
+    return numbers;
 }

@@ -1,11 +1,15 @@
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
-#include <QChartView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -13,10 +17,14 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <qcustomplot.h>
+
 #include "app/cataloguelist.h"
 #include "app/fileactions.h"
 #include "app/mainwindow.h"
+#include "app/statisticscharts.h"
 #include "app/statisticswindow.h"
+#include "base/calendar.h"
 #include "tests/gui/fakeplatform.h"
 #include "tests/gui/guifixture.h"
 #include "ui/uitext.h"
@@ -61,6 +69,58 @@ bool figuresMatch(const StatisticsWindow& window, const Expected& e) {
            window.statistics().leftOut == e.leftOut;
 }
 
+QCustomPlot* chart(const StatisticsWindow& window, const char* name) {
+    return window.findChild<QCustomPlot*>(QLatin1String(name));
+}
+
+using Points = std::vector<std::pair<double, double>>;
+
+// What a chart's bars or line hold, in key order; the line's breaks left out.
+template <typename Plottable> Points pointsOf(const QCPAbstractPlottable* plottable) {
+    Points points;
+    const auto* series = qobject_cast<const Plottable*>(plottable);
+    if (series == nullptr)
+        return points;
+    for (auto it = series->data()->constBegin(); it != series->data()->constEnd(); ++it)
+        if (!std::isnan(it->value))
+            points.emplace_back(it->key, it->value);
+    return points;
+}
+
+// The labels of an axis as last drawn.
+QStringList tickLabels(const QCPAxis* axis) {
+    return axis->tickVectorLabels();
+}
+
+// A finished battle made by hand: only what the statistics read.
+ReplaySummary battle(const std::string& date, BattleResult result, const std::string& vehicle,
+                     const std::string& credits = "30000", const std::string& net = "10000") {
+    ReplaySummary row;
+    row.kind = ReplayKind::Finished;
+    row.result = result;
+    auto& c = row.record.columns;
+    c[ColDateTime] = date;
+    c[ColVehicleTitle] = vehicle;
+    c[ColMapTitle] = "Marshvale";
+    c[ColResultText] = result == BattleResult::Victory ? "Victory" : "Defeat";
+    c[ColXpText] = "1000";
+    c[ColCredits] = credits;
+    c[ColNetCredits] = net;
+    c[ColDamageDealt] = "1500";
+    c[ColFrags] = "1";
+    c[ColFilePath] = "/replays/" + date + vehicle + ".krvreplay";
+    return row;
+}
+
+const LanguageTable& languageTable(const char* file) {
+    static std::map<std::string, LanguageTable> tables;
+    auto found = tables.find(file);
+    if (found == tables.end())
+        found = tables.emplace(file, loadLanguageTable(std::string(VV_SOURCE_DIR "/lang/") + file))
+                    .first;
+    return found->second;
+}
+
 } // namespace
 
 class StatisticsWindowTest : public QObject {
@@ -73,6 +133,10 @@ private slots:
     void followsTheFilteredList();
     void followsDeleteAndRescan();
     void emptyListShowsNoCharts();
+    void chartsShowTheCountedSeries();
+    void farDatesStayOutOfTheTimeCharts();
+    void numbersFollowTheLanguage();
+    void numbersFollowTheLanguage_data();
     void savesChartsAndExportsTheVehicleTable();
 
 private:
@@ -139,8 +203,7 @@ void StatisticsWindowTest::followsTheFilteredList() {
     // Its charts and table speak the program's language.
     auto* tabs = stats->findChild<QTabWidget*>(QStringLiteral("chartsTabWidget"));
     QCOMPARE(tabs->tabText(0), english(Text::WeeksTab));
-    QCOMPARE(stats->findChild<QChartView*>(QStringLiteral("weeksChartView"))->chart()->title(),
-             english(Text::WeeksChartTitle));
+    QCOMPARE(chartTitle(*chart(*stats, "weeksChart")), english(Text::WeeksChartTitle));
     auto* table = stats->findChild<QTableView*>(QStringLiteral("vehiclesTableView"));
     QCOMPARE(table->model()->headerData(1, Qt::Horizontal).toString(), english(Text::Battles));
 }
@@ -195,6 +258,151 @@ void StatisticsWindowTest::emptyListShowsNoCharts() {
 
     typeFilter(list, ColVehicleTitle, QString());
     QTRY_COMPARE(pages->currentIndex(), 0);
+}
+
+void StatisticsWindowTest::chartsShowTheCountedSeries() {
+    auto window = startMainWindow(m_platform);
+    StatisticsWindow* stats = window->openStatistics(kReplays);
+    const BattleStatistics& counted = stats->statistics();
+    QVERIFY(counted.weeks.size() > 3);
+
+    // Battles per week and the win rate, at each week's Monday.
+    Points weeks;
+    Points rates;
+    for (const WeekTally& week : counted.weeks) {
+        weeks.emplace_back(week.monday, week.tally.battles);
+        rates.emplace_back(week.monday, *week.tally.winRate());
+    }
+    QCustomPlot* weeksChart = chart(*stats, "weeksChart");
+    QCOMPARE(weeksChart->plottableCount(), 2);
+    QCOMPARE(pointsOf<QCPBars>(weeksChart->plottable(0)), weeks);
+    QCOMPARE(pointsOf<QCPGraph>(weeksChart->plottable(1)), rates);
+
+    // The ten most played vehicles and every map, by win rate, the best at the top.
+    auto rateBars = [](const std::vector<NamedTally>& groups) {
+        std::vector<double> values;
+        for (const NamedTally& group : groups)
+            values.push_back(*group.tally.winRate());
+        std::stable_sort(values.begin(), values.end());
+        Points points;
+        for (size_t i = 0; i < values.size(); ++i)
+            points.emplace_back(i + 1, values[i]);
+        return points;
+    };
+    QVERIFY(counted.vehicles.size() > 10);
+    QCOMPARE(pointsOf<QCPBars>(chart(*stats, "vehiclesChart")->plottable(0)),
+             rateBars({counted.vehicles.begin(), counted.vehicles.begin() + 10}));
+    QCOMPARE(pointsOf<QCPBars>(chart(*stats, "mapsChart")->plottable(0)), rateBars(counted.maps));
+    const QStringList mapNames = tickLabels(chart(*stats, "mapsChart")->yAxis);
+    QCOMPARE(mapNames.size(), static_cast<int>(counted.maps.size()));
+    for (const NamedTally& map : counted.maps)
+        QVERIFY(
+            mapNames.contains(uiText(map.name) + QStringLiteral(" (%1)").arg(map.tally.battles)));
+
+    // The credits summed day by day.
+    Points credits;
+    for (const DayCredits& day : counted.netCreditsByDay)
+        credits.emplace_back(day.day, static_cast<double>(day.total));
+    QCOMPARE(pointsOf<QCPGraph>(chart(*stats, "creditsChart")->plottable(0)), credits);
+
+    // A refresh replaces the bars and lines; the old ones are gone.
+    const QPointer<QCPAbstractPlottable> oldBars = weeksChart->plottable(0);
+    const int items = chart(*stats, "mapsChart")->itemCount();
+    QCOMPARE(items, static_cast<int>(counted.maps.size())); // one rate label per bar
+    stats->refresh();
+    QVERIFY(oldBars.isNull());
+    QCOMPARE(weeksChart->plottableCount(), 2);
+    QCOMPARE(chart(*stats, "mapsChart")->itemCount(), items);
+    QCOMPARE(pointsOf<QCPBars>(weeksChart->plottable(0)), weeks);
+}
+
+void StatisticsWindowTest::farDatesStayOutOfTheTimeCharts() {
+    const LanguageTable& texts = languageTable("eng.lng");
+    CatalogueList list(kReplays, texts);
+    // One battle a week over three weeks with one week between without any,
+    // and battles of impossible dates.
+    list.setRows({
+        battle("02.03.2026 20:00:00", BattleResult::Victory, "Anvil"),
+        battle("10.03.2026 20:00:00", BattleResult::Defeat, "Anvil"),
+        battle("26.03.2026 20:00:00", BattleResult::Victory, "Anvil"),
+        battle("31.12.9999 23:59:59", BattleResult::Victory, "Anvil"),
+        battle("01.01.0000 00:00:00", BattleResult::Defeat, "Anvil"),
+        battle("11.04.2026 10:00:00", BattleResult::Defeat, "Anvil"), // after the clock's tomorrow
+    });
+    StatisticsWindow stats(list, texts, m_platform);
+    stats.setToday(*battleDay("09.04.2026"));
+    QCOMPARE(stats.statistics().total.battles, 6);
+    QCOMPARE(stats.statistics().undated, 3);
+    QCOMPARE(stats.statistics().vehicles[0].tally.battles, 6);
+    auto* summary = stats.findChild<QLabel*>(QStringLiteral("summaryLabel"));
+    QVERIFY2(summary->text().contains(english(Text::Undated) + QStringLiteral(": 3")),
+             qPrintable(summary->text()));
+
+    // Three bars, no more; the axis spans their weeks and is labelled by their Mondays.
+    QCustomPlot* weeks = chart(stats, "weeksChart");
+    QCOMPARE(pointsOf<QCPBars>(weeks->plottable(0)).size(), size_t{3});
+    const QCPRange span = weeks->xAxis->range();
+    QVERIFY(span.lower > *battleDay("23.02.2026") && span.upper < *battleDay("30.03.2026"));
+    QCOMPARE(tickLabels(weeks->xAxis).front(), QStringLiteral("02.03.2026"));
+    QVERIFY(tickLabels(weeks->xAxis).size() <= 8);
+    // The win rate breaks over the week without battles.
+    const auto* rate = qobject_cast<QCPGraph*>(weeks->plottable(1));
+    QCOMPARE(rate->dataCount(), 4);
+    QVERIFY(std::isnan((rate->data()->constBegin() + 2)->value));
+    // Counts in whole numbers only, each once.
+    const QStringList counts = tickLabels(weeks->yAxis);
+    QVERIFY(counts.size() >= 2);
+    for (int i = 0; i < counts.size(); ++i) {
+        QCOMPARE(weeks->yAxis->tickVector()[i], std::round(weeks->yAxis->tickVector()[i]));
+        QCOMPARE(counts.count(counts[i]), 1);
+    }
+    QCOMPARE(chart(stats, "creditsChart")->plottable(0)->interface1D()->dataCount(), 3);
+
+    // The clock moves on: the battle of 11.04 joins the time charts.
+    stats.setToday(*battleDay("10.04.2026"));
+    QCOMPARE(stats.statistics().undated, 2);
+    QCOMPARE(pointsOf<QCPBars>(weeks->plottable(0)).size(), size_t{4});
+}
+
+void StatisticsWindowTest::numbersFollowTheLanguage_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("rate");    // of two victories in three battles
+    QTest::addColumn<QString>("credits"); // the average credits, 12345
+    QTest::addColumn<QString>("total");   // the net credits, 80 million
+    const QString nbsp(QChar(0x00A0));
+    QTest::newRow("English") << QStringLiteral("eng.lng")
+                             << QStringLiteral("66.7") + nbsp + QLatin1Char('%')
+                             << QStringLiteral("12,345") << QStringLiteral("80,000,000");
+    QTest::newRow("Russian") << QStringLiteral("rus.lng")
+                             << QStringLiteral("66,7") + nbsp + QLatin1Char('%')
+                             << QStringLiteral("12") + nbsp + QStringLiteral("345")
+                             << QStringLiteral("80") + nbsp + QStringLiteral("000") + nbsp +
+                                    QStringLiteral("000");
+}
+
+void StatisticsWindowTest::numbersFollowTheLanguage() {
+    QFETCH(QString, file);
+    QFETCH(QString, rate);
+    QFETCH(QString, credits);
+    QFETCH(QString, total);
+    const LanguageTable& texts = languageTable(file.toLatin1().constData());
+    CatalogueList list(kReplays, texts);
+    list.setRows({
+        battle("02.03.2026 20:00:00", BattleResult::Victory, "Anvil", "12345", "40000000"),
+        battle("03.03.2026 20:00:00", BattleResult::Victory, "Anvil", "12345", "0"),
+        battle("10.03.2026 20:00:00", BattleResult::Defeat, "Anvil", "12345", "40000000"),
+    });
+    StatisticsWindow stats(list, texts, m_platform);
+    auto* summary = stats.findChild<QLabel*>(QStringLiteral("summaryLabel"));
+    QVERIFY2(summary->text().contains(QStringLiteral(": ") + rate), qPrintable(summary->text()));
+    auto* table = stats.findChild<QTableView*>(QStringLiteral("vehiclesTableView"));
+    QCOMPARE(table->model()->index(0, 2).data().toString(), rate);
+    QCOMPARE(table->model()->index(0, 4).data().toString(), credits);
+    QVERIFY(tickLabels(chart(stats, "creditsChart")->yAxis).contains(total));
+    // The chart's own labels too: each bar's rate.
+    QCustomPlot* vehicles = chart(stats, "vehiclesChart");
+    QCOMPARE(vehicles->itemCount(), 1);
+    QCOMPARE(qobject_cast<QCPItemText*>(vehicles->item(0))->text(), rate);
 }
 
 void StatisticsWindowTest::savesChartsAndExportsTheVehicleTable() {
