@@ -19,6 +19,7 @@
 #include "base/version.h"
 #include "net/versioncheck.h"
 #include "platform/platform.h"
+#include "ui/escape.h"
 #include "ui/uitext.h"
 
 namespace {
@@ -92,11 +93,13 @@ AboutWindow::AboutWindow(Platform& platform, const LanguageTable& texts, const s
     closeButton->setObjectName(QStringLiteral("closeButton"));
     closeButton->setGeometry(330, 0, 20, 20);
     closeButton->setFlat(true);
-    closeButton->setFocusPolicy(Qt::NoFocus);
+    // Reachable from the keyboard: it has the focus, and Space presses it.
+    closeButton->setFocusPolicy(Qt::StrongFocus);
     closeButton->setStyleSheet(
         QStringLiteral("QPushButton { color: white; background: black; border: 1px solid #404040; }"
-                       "QPushButton:hover { border-color: #a0a0a0; }"));
+                       "QPushButton:hover, QPushButton:focus { border-color: #a0a0a0; }"));
     connect(closeButton, &QPushButton::clicked, this, &AboutWindow::fadeOut);
+    closeOnEscape(this, [this] { fadeOut(); });
 
     auto label = [&](const QString& name, const QString& text, const QRect& geometry) {
         auto* widget = new QLabel(text, this);

@@ -20,6 +20,7 @@
 #include "base/language.h"
 #include "base/settings.h"
 #include "platform/platform.h"
+#include "ui/escape.h"
 #include "ui/uitext.h"
 
 namespace {
@@ -64,6 +65,8 @@ SettingsWindow::SettingsWindow(const Context& context)
     setWindowTitle(uiText(m_context.texts.text(Text::SettingsTitle)));
     resize(kClientSize);
     move(onScreen(kScreenPlace, kClientSize));
+    // Escape leaves without saving, as the window's close button does.
+    closeOnEscape(this, [this] { close(); });
 
     auto* tabs = new QTabWidget(this);
     tabs->setObjectName(QStringLiteral("settingsTabWidget"));

@@ -25,6 +25,7 @@
 #include "base/charset.h"
 #include "base/language.h"
 #include "platform/platform.h"
+#include "ui/escape.h"
 #include "ui/uitext.h"
 #include "xls/catalogueexport.h"
 
@@ -206,6 +207,7 @@ StatisticsWindow::StatisticsWindow(const CatalogueList& list, const LanguageTabl
     , m_numbers(uiNumbers(texts)) {
     setObjectName(QStringLiteral("statisticsWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
+    closeOnEscape(this, [this] { close(); });
     buildWindow();
     // Changes come in bursts (a delete removes its rows one by one): they are
     // counted once, when the list has settled.

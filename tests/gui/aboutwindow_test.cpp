@@ -53,6 +53,7 @@ private slots:
     void inputIsIgnoredWhileFading();
     void linkOpensTheProgramPage();
     void windowManagerCloseEnablesTheMainWindow();
+    void keyboardCloses();
 
 private:
     // The main window with the version document served by `server` (none:
@@ -270,6 +271,23 @@ void AboutWindowTest::windowManagerCloseEnablesTheMainWindow() {
     about->close();
     QTRY_VERIFY(!window->aboutWindow());
     QVERIFY(window->isEnabled());
+}
+
+void AboutWindowTest::keyboardCloses() {
+    auto window = start(nullptr);
+    QVERIFY(window);
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Escape}) {
+        AboutWindow* about = openAbout(*window);
+        QVERIFY(about);
+        QVERIFY(QTest::qWaitForWindowActive(about));
+        // The close button has the focus, so Space presses it; Escape closes
+        // the window whatever has the focus.
+        auto* closeButton = about->findChild<QPushButton*>(QStringLiteral("closeButton"));
+        QTRY_COMPARE(QApplication::focusWidget(), closeButton);
+        QTest::keyClick(closeButton, key);
+        QTRY_VERIFY(!window->aboutWindow());
+        QVERIFY(window->isEnabled());
+    }
 }
 
 QTEST_MAIN(AboutWindowTest)

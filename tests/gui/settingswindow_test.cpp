@@ -31,6 +31,7 @@ private slots:
     void languageChoice();
     void saveStoresAccountAndLanguage();
     void columnWidthRules();
+    void closeWithoutSaveChangesNothing_data();
     void closeWithoutSaveChangesNothing();
     void unwritableSettingsAreReported();
 
@@ -216,7 +217,14 @@ void SettingsWindowTest::columnWidthRules() {
     QCOMPARE(favourites.columnWidth(ColFilePath), 100);
 }
 
+void SettingsWindowTest::closeWithoutSaveChangesNothing_data() {
+    QTest::addColumn<bool>("byEscape");
+    QTest::newRow("window closed") << false;
+    QTest::newRow("Escape in a field") << true;
+}
+
 void SettingsWindowTest::closeWithoutSaveChangesNothing() {
+    QFETCH(bool, byEscape);
     auto window = startMainWindow(m_platform);
     const std::string before = readFile(kSettingsFile);
     SettingsWindow* settings = open(*window);
@@ -224,7 +232,15 @@ void SettingsWindowTest::closeWithoutSaveChangesNothing() {
     settings->findChild<QLineEdit*>(QStringLiteral("loginLineEdit"))
         ->setText(QStringLiteral("other"));
     settings->findChild<QComboBox*>(QStringLiteral("languageComboBox"))->setCurrentIndex(-1);
-    settings->close();
+    if (byEscape) {
+        auto* login = settings->findChild<QLineEdit*>(QStringLiteral("loginLineEdit"));
+        settings->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(settings));
+        login->setFocus();
+        QTest::keyClick(login, Qt::Key_Escape);
+    } else {
+        settings->close();
+    }
     QTRY_VERIFY(!window->settingsWindow());
     QCOMPARE(readFile(kSettingsFile), before);
     QCOMPARE(window->list(kReplays).columnWidth(ColFilePath), 100);

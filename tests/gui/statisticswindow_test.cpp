@@ -133,6 +133,7 @@ private slots:
     void followsTheFilteredList();
     void followsDeleteAndRescan();
     void emptyListShowsNoCharts();
+    void escapeCloses();
     void chartsShowTheCountedSeries();
     void farDatesStayOutOfTheTimeCharts();
     void numbersFollowTheLanguage();
@@ -233,6 +234,14 @@ void StatisticsWindowTest::followsDeleteAndRescan() {
     StatisticsWindow* replays = window->openStatistics(kReplays);
     QVERIFY(replays != stats);
     QVERIFY(figuresMatch(*replays, expectedOf(window->list(kReplays))));
+}
+
+void StatisticsWindowTest::escapeCloses() {
+    auto window = startMainWindow(m_platform);
+    QPointer<StatisticsWindow> stats = window->openStatistics(kReplays);
+    QVERIFY(QTest::qWaitForWindowActive(stats));
+    QTest::keyClick(stats->findChild<QTableView*>(), Qt::Key_Escape);
+    QTRY_VERIFY(!stats);
 }
 
 void StatisticsWindowTest::emptyListShowsNoCharts() {
