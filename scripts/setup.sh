@@ -30,11 +30,16 @@ install_missing() {
     fi
 }
 
-# configure DIR [cmake options...]: configures once, then only rebuilds.
+# configure DIR [cmake options...]: configures once, then only rebuilds. A
+# folder whose options changed is configured afresh, so that an option added or
+# dropped since takes effect rather than the old cache.
 configure() {
     local dir="$1"
     shift
-    if [ ! -f "$dir/build.ninja" ]; then
-        cmake -S "$ROOT" -B "$dir" -G Ninja "$@"
+    local stamp="$dir/configure-options" options
+    options="$(printf '%s\n' "$@")"
+    if [ ! -f "$dir/build.ninja" ] || [ "$(cat "$stamp" 2>/dev/null)" != "$options" ]; then
+        cmake --fresh -S "$ROOT" -B "$dir" -G Ninja "$@"
+        printf '%s\n' "$options" >"$stamp"
     fi
 }
