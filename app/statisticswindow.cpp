@@ -492,7 +492,7 @@ void StatisticsWindow::refresh() {
     m_exportButton->setEnabled(any);
 
     m_vehicleModel->setVehicles(m_stats.vehicles);
-    const size_t top = std::min<size_t>(10, m_stats.vehicles.size());
+    const auto top = static_cast<std::ptrdiff_t>(std::min<size_t>(10, m_stats.vehicles.size()));
     setChart(m_weeksView, weeksChart(m_stats, m_texts));
     setChart(m_vehiclesView,
              winRateChart(uiText(m_texts.text(Text::VehiclesChartTitle)),

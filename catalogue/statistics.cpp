@@ -146,7 +146,7 @@ BattleStatistics computeStatistics(const std::vector<const ReplaySummary*>& rows
     if (!credits.empty()) {
         const int32_t first = mondayOf(credits.begin()->first);
         const int32_t last = mondayOf(credits.rbegin()->first);
-        stats.weeks.reserve(static_cast<size_t>((last - first) / 7 + 1));
+        stats.weeks.reserve(static_cast<size_t>(last - first) / 7 + 1);
         for (int32_t monday = first; monday <= last; monday += 7) {
             const auto found = weeks.find(monday);
             stats.weeks.push_back({monday, found == weeks.end() ? BattleTally{} : found->second});

@@ -44,9 +44,11 @@ ReplaySummary row(const Battle& battle) {
 
 BattleStatistics statsOf(const std::vector<Battle>& battles, const LanguageTable* texts = nullptr) {
     std::vector<ReplaySummary> rows;
+    rows.reserve(battles.size());
     for (const Battle& battle : battles)
         rows.push_back(row(battle));
     std::vector<const ReplaySummary*> pointers;
+    pointers.reserve(rows.size());
     for (const ReplaySummary& summary : rows)
         pointers.push_back(&summary);
     return computeStatistics(pointers, texts);
