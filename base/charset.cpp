@@ -56,6 +56,7 @@ template <typename Skip>
 std::string convert(const char* to, const char* from, std::string_view in, Skip skip) {
     std::string out;
     iconv_t cd = iconv_open(to, from);
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv's own failure value.
     if (cd == reinterpret_cast<iconv_t>(-1)) {
         // No converter: keep ASCII, mark everything else.
         out.reserve(in.size());

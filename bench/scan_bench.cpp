@@ -23,7 +23,7 @@
 namespace {
 
 constexpr int kReplays = 10000;
-constexpr size_t kBaselineBytes = 64 * 1024;
+constexpr size_t kBaselineBytes = size_t{64} * 1024;
 
 struct Corpus {
     std::string root;

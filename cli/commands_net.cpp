@@ -1,6 +1,6 @@
 #include <cstdio>
-#include <cstring>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "base/charset.h"
@@ -70,8 +70,8 @@ int cmdUpload(const std::vector<std::string>& args) {
         return 1;
     }
     if (result.failure == UploadFailure::NoReply) {
-        const std::string reason =
-            result.error != 0 ? std::strerror(result.error) : "closed or timed out without a reply";
+        const std::string reason = result.error != 0 ? std::generic_category().message(result.error)
+                                                     : "closed or timed out without a reply";
         printError(cp1251ToUtf8(texts.text(Text::UploadReplyUnreadable)) + path + " (" + reason +
                    ")");
         return 1;

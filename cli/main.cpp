@@ -1,7 +1,7 @@
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "cli/cli.h"
@@ -58,7 +58,7 @@ int withOutputWritten(int status) {
     if (written)
         return status;
     cliFail(std::string("the output could not be written") +
-                (error != 0 ? std::string(": ") + std::strerror(error) : std::string()),
+                (error != 0 ? ": " + std::generic_category().message(error) : std::string()),
             1);
     return status != 0 ? status : 1;
 }

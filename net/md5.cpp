@@ -27,7 +27,7 @@ std::optional<std::string> finishHex(EVP_MD_CTX* context) {
         return std::nullopt;
     static const char kDigits[] = "0123456789abcdef";
     std::string hex;
-    hex.reserve(size * 2);
+    hex.reserve(2 * size_t{size});
     for (unsigned int i = 0; i < size; ++i) {
         hex += kDigits[digest[i] >> 4];
         hex += kDigits[digest[i] & 0x0f];

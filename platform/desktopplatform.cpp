@@ -30,7 +30,7 @@ QMessageBox::Icon messageIcon(Platform::Icon icon) {
 // Where a dialog opens: the folder asked for while it exists, else the home
 // folder (not the working folder, which holds only the program's own files).
 QString startIn(const std::string& folder) {
-    const QString shown = uiPath(folder);
+    QString shown = uiPath(folder);
     if (!folder.empty() && QDir(shown).exists())
         return shown;
     return QDir::homePath();

@@ -364,6 +364,7 @@ struct Parser {
 
     // Checked once per value read: a document that needs more fails.
     bool overBudget() const {
+        // NOLINTNEXTLINE(bugprone-sizeof-expression): the bytes of an array of pointers.
         return arena->used + items.capacity() * sizeof(JsonValue*) + indexBytes > budget;
     }
 
@@ -650,6 +651,7 @@ struct Parser {
             } else if (*p == ']') {
                 const size_t count = slot + 1;
                 auto** list =
+                    // NOLINTNEXTLINE(bugprone-sizeof-expression): an array of pointers.
                     static_cast<JsonValue**>(allocate(*arena, count * sizeof(JsonValue*)));
                 std::copy(items.begin() + static_cast<std::ptrdiff_t>(base), items.end(), list);
                 items.resize(base);

@@ -7,7 +7,7 @@ JOBS="$(nproc 2>/dev/null || echo 2)"
 
 PACKAGES=(
     cmake ninja-build g++ pkg-config dpkg-dev
-    clang libclang-rt-14-dev clang-format
+    clang libclang-rt-14-dev clang-format clang-tidy
     qt6-base-dev qt6-qpa-plugins libgl-dev
     libcurl4-openssl-dev libssl-dev libpng-dev zlib1g-dev libsqlite3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
@@ -75,11 +75,16 @@ fetch_qcustomplot() {
     rm -rf "$work"
 }
 
-# configure DIR [cmake options...]: configures once, then only rebuilds.
+# configure DIR [cmake options...]: configures once, then only rebuilds. A
+# folder whose options changed is configured afresh, so that an option added or
+# dropped since takes effect rather than the old cache.
 configure() {
     local dir="$1"
     shift
-    if [ ! -f "$dir/build.ninja" ]; then
-        cmake -S "$ROOT" -B "$dir" -G Ninja "$@"
+    local stamp="$dir/configure-options" options
+    options="$(printf '%s\n' "$@")"
+    if [ ! -f "$dir/build.ninja" ] || [ "$(cat "$stamp" 2>/dev/null)" != "$options" ]; then
+        cmake --fresh -S "$ROOT" -B "$dir" -G Ninja "$@"
+        printf '%s\n' "$options" >"$stamp"
     fi
 }

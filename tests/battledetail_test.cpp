@@ -92,6 +92,7 @@ protected:
 
 std::vector<std::string> column(const std::vector<RosterRow>& rows, int c) {
     std::vector<std::string> out;
+    out.reserve(rows.size());
     for (const RosterRow& row : rows)
         out.push_back(row[static_cast<size_t>(c)].text);
     return out;

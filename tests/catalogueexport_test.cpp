@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "base/charset.h"
 #include "base/textutil.h"
@@ -210,9 +209,9 @@ TEST(CatalogueExport, FailuresAreNotReportedAsWritten) {
 }
 
 TEST(CatalogueExport, ReadOnlyTargetIsNotReportedAsWritten) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root replaces files in read-only folders; the device cases cover it";
     TempFolder folder;
+    FileModesBindRoot modes;
+    ASSERT_TRUE(modes.lowered());
     const std::string path = folder.file("kept.xls");
     writeBytes(path, "old");
     ::chmod(path.c_str(), 0444);

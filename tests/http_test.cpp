@@ -24,9 +24,11 @@ std::string repeated(size_t size) {
 TEST(HttpGet, SendsAPlainDirectRequest) {
     LocalServer server({headersArrived, {{httpReply("200 OK", "{\"lastversion\":11}")}}});
     // A proxy in the environment must not be used for a direct connection.
+    // NOLINTBEGIN(concurrency-mt-unsafe): the server's thread reads no environment.
     ::setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(unusedPort())).c_str(), 1);
     const std::string body = httpGet(urlOf(server), kHttpAccessDirect);
     ::unsetenv("http_proxy");
+    // NOLINTEND(concurrency-mt-unsafe)
 
     EXPECT_EQ(body, "{\"lastversion\":11}");
     const std::string request = server.request();

@@ -282,7 +282,7 @@ TEST(JsonObjects, DocumentsOwnTheirTexts) {
     source.assign(source.size(), '#');
     ASSERT_TRUE(root);
     JsonDocument moved = std::move(root);
-    EXPECT_FALSE(root);
+    EXPECT_FALSE(root); // NOLINT(bugprone-use-after-move): the moved-from state is checked
     ASSERT_TRUE(moved);
     EXPECT_EQ(jsonMember(*moved, "name").text, "a long text that is not kept inline");
     EXPECT_EQ(jsonMember(*moved, "escAped").text, "x\ty");

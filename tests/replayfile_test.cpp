@@ -124,7 +124,7 @@ protected:
     }
 
     std::string write(const std::string& name, const std::string& bytes) {
-        const std::string path = m_folder + name;
+        std::string path = m_folder + name;
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         return path;

@@ -45,6 +45,7 @@ protected:
     }
     std::vector<std::string> paths(const std::vector<ReplaySummary>& rows) const {
         std::vector<std::string> out;
+        out.reserve(rows.size());
         for (const ReplaySummary& row : rows)
             out.push_back(row.record.columns[ColFilePath].substr(m_root.size()));
         return out;
@@ -172,7 +173,7 @@ TEST_F(ScanTest, TreeDeeperThanTheDescriptorLimitIsWalkedWhole) {
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
     rlimit tight = saved;
-    tight.rlim_cur = static_cast<rlim_t>(open + 16);
+    tight.rlim_cur = static_cast<rlim_t>(open) + 16;
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
     const std::vector<std::string> found =
         sorted(paths(scanFolder(m_root, "*", "krvreplay", m_context, {})));

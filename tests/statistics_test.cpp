@@ -48,9 +48,11 @@ const int32_t kToday = *battleDay("10.04.2026");
 BattleStatistics statsOf(const std::vector<Battle>& battles, const LanguageTable* texts = nullptr,
                          int32_t today = kToday) {
     std::vector<ReplaySummary> rows;
+    rows.reserve(battles.size());
     for (const Battle& battle : battles)
         rows.push_back(row(battle));
     std::vector<const ReplaySummary*> pointers;
+    pointers.reserve(rows.size());
     for (const ReplaySummary& summary : rows)
         pointers.push_back(&summary);
     return computeStatistics(pointers, today, texts);

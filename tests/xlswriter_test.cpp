@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "tests/xls_fixture.h"
 
@@ -161,9 +160,9 @@ TEST(XlsWriter, OpenFailsWhereNoFileCanBeMadeBesideTheOldOne) {
 }
 
 TEST(XlsWriter, OpenFailsInAReadOnlyFolder) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes in read-only folders; see the /proc case";
     TempFolder folder;
+    FileModesBindRoot modes;
+    ASSERT_TRUE(modes.lowered());
     const std::string path = folder.file("kept.xls");
     writeBytes(path, "old");
     ::chmod(folder.path().c_str(), 0555);

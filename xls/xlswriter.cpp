@@ -20,7 +20,7 @@ constexpr uint16_t kLabel = 0x0004;
 constexpr uint16_t kEof = 0x000A;
 
 constexpr size_t kMaxText = 255;
-constexpr size_t kBufferSize = 64 * 1024;
+constexpr size_t kBufferSize = size_t{64} * 1024;
 
 // The number formats a cell's format index refers to. FORMATCOUNT says 23
 // although 24 follow; readers of the format expect exactly this.

@@ -38,13 +38,13 @@ LanguageTable testTexts() {
 }
 
 // A row named by its path (column 32), with the given cells.
-ReplaySummary makeRow(const std::string& id, std::vector<std::pair<int, std::string>> cells,
+ReplaySummary makeRow(const std::string& id, const std::vector<std::pair<int, std::string>>& cells,
                       ReplayKind kind = ReplayKind::Finished) {
     ReplaySummary row;
     row.kind = kind;
     row.record.columns[ColFilePath] = id;
-    for (auto& [column, text] : cells)
-        row.record.columns[static_cast<size_t>(column)] = std::move(text);
+    for (const auto& [column, text] : cells)
+        row.record.columns[static_cast<size_t>(column)] = text;
     return row;
 }
 
@@ -57,6 +57,7 @@ std::string cellBytes(int column, const QString& text) {
 
 std::vector<ReplaySummary> columnRows(int column, const QStringList& cells) {
     std::vector<ReplaySummary> rows;
+    rows.reserve(static_cast<size_t>(cells.size()));
     for (int i = 0; i < cells.size(); ++i)
         rows.push_back(makeRow("id" + std::to_string(i), {{column, cellBytes(column, cells[i])}}));
     return rows;

@@ -52,6 +52,7 @@ inline QString english(Text id) {
 
 inline std::vector<std::string> paths(const CatalogueList& list) {
     std::vector<std::string> result;
+    result.reserve(static_cast<size_t>(list.rowCount()));
     for (int row = 0; row < list.rowCount(); ++row)
         result.push_back(list.row(row).record.columns[ColFilePath]);
     return result;

@@ -47,13 +47,12 @@ Expected expectedOf(const CatalogueList& list) {
     const std::string draw = english(Text::Draw).toStdString();
     for (int row = 0; row < list.rowCount(); ++row) {
         const std::string& result = list.row(row).record.columns[ColResultText];
-        if (list.row(row).kind != ReplayKind::Finished)
-            ++e.leftOut;
-        else if (result == victory)
+        const bool finished = list.row(row).kind == ReplayKind::Finished;
+        if (finished && result == victory)
             ++e.victories;
-        else if (result == defeat)
+        else if (finished && result == defeat)
             ++e.defeats;
-        else if (result == draw)
+        else if (finished && result == draw)
             ++e.draws;
         else
             ++e.leftOut;
