@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QString>
 
-#include "app/busywait.h"
 #include "app/cataloguelist.h"
 #include "base/charset.h"
 #include "base/language.h"
@@ -114,20 +113,23 @@ void exportList(const CatalogueList& list, const ActionContext& context) {
         context.platform.openFile(result.path);
 }
 
-void uploadReplayFile(const std::string& path, const ActionContext& context) {
-    const Account account = readAccount(context.settingsPath);
-    if (account.login.empty() || account.password.empty()) {
+std::optional<UploadInputs> uploadInputs(const std::string& path, const ActionContext& context) {
+    UploadInputs inputs{path, readOnlineHosts(context.settingsPath).uploadHost,
+                        readAccount(context.settingsPath)};
+    if (inputs.account.login.empty() || inputs.account.password.empty()) {
         warn(context, uiText(context.texts.text(Text::AccountMissing)));
-        return;
+        return std::nullopt;
     }
-    const std::string host = readOnlineHosts(context.settingsPath).uploadHost;
-    UploadResult result;
-    runWhileWindowWaits(context.window, [&] {
-        result = uploadReplay(host, account.login, account.password, path);
-    });
+    return inputs;
+}
+
+void actOnUpload(const std::string& path, const UploadResult& result,
+                 const ActionContext& context) {
     switch (result.failure) {
     case UploadFailure::None:
         break;
+    case UploadFailure::Cancelled:
+        return;
     case UploadFailure::CannotReadReplay:
     case UploadFailure::ReplayTooLarge:
         warn(context, uiText(context.texts.text(Text::ReplayUnreadable)) + uiPath(path));

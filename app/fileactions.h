@@ -1,12 +1,16 @@
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "base/settings.h"
 
 class CatalogueList;
 class Platform;
 class QString;
 class QWidget;
 struct LanguageTable;
+struct UploadResult;
 
 // The actions on the replays of one list. Every dialog, message and shell
 // open goes through the platform seam; messages are titled text 78.
@@ -42,9 +46,18 @@ bool moveSelected(CatalogueList& source, const std::string& destinationFolder,
 // spreadsheet, then offers to open it, or tells that it could not be written.
 void exportList(const CatalogueList& list, const ActionContext& context);
 
-// Sends the replay to the hosting service under the stored account and acts
-// on the answer.
-void uploadReplayFile(const std::string& path, const ActionContext& context);
+// An upload in two steps, the transfer between them off the interface thread.
+// First what it needs: the stored account and the service's host; nothing,
+// after a message, when no account is stored.
+struct UploadInputs {
+    std::string path;
+    std::string host;
+    Account account;
+};
+std::optional<UploadInputs> uploadInputs(const std::string& path, const ActionContext& context);
+// Then acting on the outcome: a failure's message, or on success the offer to
+// open the uploaded battle's page.
+void actOnUpload(const std::string& path, const UploadResult& result, const ActionContext& context);
 
 // Name of the hosting service's site, the caption of the list menu's item.
 inline constexpr char kHostingSiteName[] = "ReelVault";

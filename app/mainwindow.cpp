@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
-#include <mutex>
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoopLocker>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -22,6 +21,7 @@
 #include "app/cataloguelist.h"
 #include "app/fileactions.h"
 #include "app/folderwatcher.h"
+#include "app/jobrunner.h"
 #include "app/progresswindow.h"
 #include "app/settingswindow.h"
 #include "app/statisticswindow.h"
@@ -30,6 +30,7 @@
 #include "card/cardwindow.h"
 #include "catalogue/scan.h"
 #include "catalogue/scanindex.h"
+#include "net/upload.h"
 #include "net/versioncheck.h"
 #include "platform/platform.h"
 #include "ui/uitext.h"
@@ -95,19 +96,10 @@ constexpr QColor kNewerVersionBackground(255, 10, 0);
 
 } // namespace
 
-// What the version check thread and the window share: the thread posts to the
-// window only while the window exists.
-struct MainWindow::VersionMailbox {
-    std::mutex mutex;
-    MainWindow* window = nullptr;
-    std::atomic<bool> done{false};
-};
-
 MainWindow::MainWindow(Platform& platform, QWidget* parent)
     : QMainWindow(parent)
-    , m_platform(platform)
-    , m_versionMailbox(std::make_shared<VersionMailbox>()) {
-    m_versionMailbox->window = this;
+    , m_platform(platform) {
+    m_jobs = new JobRunner(this);
     m_settingsTooLarge = settingsTooLarge(kSettingsFile);
     m_languageFile = readLanguageFileName(kSettingsFile);
     m_texts = loadLanguageTable(m_languageFile);
@@ -125,18 +117,9 @@ MainWindow::MainWindow(Platform& platform, QWidget* parent)
 }
 
 MainWindow::~MainWindow() {
-    {
-        std::lock_guard<std::mutex> lock(m_versionMailbox->mutex);
-        m_versionMailbox->window = nullptr;
-    }
-    // A finished check is joined; one still waiting for the network is left
-    // to end on its own, so closing never waits for a slow server.
-    if (m_versionThread.joinable()) {
-        if (m_versionMailbox->done)
-            m_versionThread.join();
-        else
-            m_versionThread.detach();
-    }
+    // First: transfers are cancelled and every job joined, so nothing runs
+    // on after the window (a scan still running is waited for).
+    delete m_jobs;
     delete m_card;
     delete m_settings;
     delete m_about;
@@ -216,8 +199,6 @@ void MainWindow::buildWindow() {
             [this] { chooseFolder(CatalogueKind::Favourites); });
     connect(refreshButton, &QToolButton::clicked, this, &MainWindow::refresh);
     connect(settingsButton, &QToolButton::clicked, this, &MainWindow::openSettings);
-    m_aboutFetch = new AboutMessageFetch(this);
-    connect(m_aboutFetch, &AboutMessageFetch::finished, this, &MainWindow::onAboutMessage);
     connect(m_aboutButton, &QToolButton::clicked, this, &MainWindow::openAbout);
 
     // Every button and both folder fields stay in view, and the lists keep
@@ -335,18 +316,26 @@ void MainWindow::openSettings() {
 }
 
 void MainWindow::openAbout() {
-    if (m_about || m_aboutFetch->isRunning())
+    if (m_about || m_aboutFetching)
         return;
+    m_aboutFetching = true;
     // The window stays painted while the server answers; the busy cursor
     // says why it does not react.
-    if (!m_aboutFetch->start(readOnlineHosts(kSettingsFile).versionHost, m_languageFile, m_texts))
-        return;
-    setEnabled(false);
-    QApplication::setOverrideCursor(Qt::BusyCursor);
+    m_jobs->runWhileWindowWaits(
+        this,
+        [host = readOnlineHosts(kSettingsFile).versionHost, languageFile = m_languageFile,
+         texts = m_texts](const CancelFlag& cancel) {
+            HttpLimits limits;
+            limits.cancel = &cancel;
+            return aboutMessage(checkForNewVersion(host, limits), languageFile, texts);
+        },
+        [this](const std::string& message) { onAboutMessage(message); });
 }
 
 void MainWindow::onAboutMessage(const std::string& message) {
-    QApplication::restoreOverrideCursor();
+    m_aboutFetching = false;
+    // Disabled again, now for as long as the About window is open.
+    setEnabled(false);
     m_about = new AboutWindow(m_platform, m_texts, message);
     connect(m_about, &AboutWindow::closed, this, &MainWindow::onAboutClosed);
     QWidget* active = QApplication::activeWindow();
@@ -425,11 +414,22 @@ void MainWindow::scanAndShow() {
     // Watching starts first, so that no replay written during the scan is missed.
     watchFolder(CatalogueKind::Replays);
     watchFolder(CatalogueKind::Favourites);
+    m_showWhenScanned = true;
+    m_startLock = std::make_unique<QEventLoopLocker>();
     rescan(CatalogueKind::Replays);
     rescan(CatalogueKind::Favourites);
+    if (!isScanning())
+        showScanned();
+}
+
+void MainWindow::showScanned() {
+    m_showWhenScanned = false;
     updateStatusBar();
     m_replaysTab.list->view()->setFocus();
     show();
+    m_startLock.reset();
+    if (m_versionCheckWanted)
+        checkVersion();
     if (m_settingsTooLarge)
         m_platform.showMessage(this, Platform::Icon::Warning, uiText(m_texts.text(Text::Attention)),
                                uiText(m_texts.text(Text::SettingsTooLarge)) +
@@ -437,20 +437,25 @@ void MainWindow::scanAndShow() {
 }
 
 void MainWindow::startVersionCheck() {
-    if (m_versionThread.joinable())
+    m_versionCheckWanted = true;
+    if (isVisible())
+        checkVersion();
+}
+
+void MainWindow::checkVersion() {
+    if (m_versionCheckStarted)
         return;
-    const std::string host = readOnlineHosts(kSettingsFile).versionHost;
-    std::shared_ptr<VersionMailbox> mailbox = m_versionMailbox;
-    m_versionThread = std::thread([mailbox, host] {
-        const VersionCheck check = checkForNewVersion(host);
-        if (check.state == VersionState::Newer) {
-            std::lock_guard<std::mutex> lock(mailbox->mutex);
-            if (MainWindow* window = mailbox->window)
-                QMetaObject::invokeMethod(
-                    window, [window] { window->markNewerVersion(); }, Qt::QueuedConnection);
-        }
-        mailbox->done = true;
-    });
+    m_versionCheckStarted = true;
+    m_jobs->run(
+        [host = readOnlineHosts(kSettingsFile).versionHost](const CancelFlag& cancel) {
+            HttpLimits limits;
+            limits.cancel = &cancel;
+            return checkForNewVersion(host, limits).state;
+        },
+        [this](VersionState state) {
+            if (state == VersionState::Newer)
+                markNewerVersion();
+        });
 }
 
 void MainWindow::markNewerVersion() {
@@ -464,16 +469,55 @@ void MainWindow::markNewerVersion() {
 }
 
 void MainWindow::rescan(CatalogueKind which) {
-    const std::string& path = folder(which);
-    if (!isValidFolder(path))
+    if (!isValidFolder(folder(which)))
         return;
-    CatalogueList& target = list(which);
-    target.clear();
-    target.setRows(
-        scanWithProgress(path, m_context, m_texts, m_index->db ? m_index.get() : nullptr));
-    // The rows come newest first: the date header is marked so, and its next
-    // click sorts oldest first.
-    target.markSorted(kNewestFirstColumn, -1);
+    // Asked again while queued: the one scan to come reads the folder as it is then.
+    if (std::find(m_scanQueue.begin(), m_scanQueue.end(), which) == m_scanQueue.end())
+        m_scanQueue.push_back(which);
+    startNextScan();
+}
+
+bool MainWindow::isScanning() const {
+    return m_scanning || !m_scanQueue.empty();
+}
+
+void MainWindow::startNextScan() {
+    if (m_scanning || m_scanQueue.empty())
+        return;
+    const CatalogueKind which = m_scanQueue.front();
+    m_scanQueue.pop_front();
+    const std::string path = folder(which);
+    m_scanning = which;
+    ScanRequest request;
+    request.folder = path;
+    request.texts = m_texts;
+    request.languagePath = m_languageFile;
+    request.settingsPath = kSettingsFile;
+    request.index = std::move(m_index);
+    scanWithProgress(*m_jobs, std::move(request), [this, which, path](ScanOutcome outcome) {
+        onScanned(which, path, std::move(outcome));
+    });
+}
+
+void MainWindow::onScanned(CatalogueKind which, const std::string& path, ScanOutcome outcome) {
+    m_index = std::move(outcome.index);
+    m_scanning.reset();
+    // A folder chosen anew meanwhile has its own scan queued.
+    if (path == folder(which)) {
+        CatalogueList& target = list(which);
+        target.setRows(std::move(outcome.rows));
+        // The rows come newest first: the date header is marked so, and its
+        // next click sorts oldest first.
+        target.markSorted(kNewestFirstColumn, -1);
+    }
+    updateStatusBar();
+    if (!m_scanQueue.empty()) {
+        startNextScan();
+        return;
+    }
+    if (m_showWhenScanned)
+        showScanned();
+    emit scansFinished();
 }
 
 void MainWindow::watchFolder(CatalogueKind which) {
@@ -488,7 +532,8 @@ void MainWindow::onLiveChange(CatalogueKind which,
 }
 
 void MainWindow::onReplayReady(CatalogueKind which, const std::string& path) {
-    ReplaySummary row = readReplayIndexed(path, *m_index, m_context);
+    ReplaySummary row =
+        m_index ? readReplayIndexed(path, *m_index, m_context) : readReplaySummary(path, m_context);
     onLiveChange(which, [&](CatalogueList& list) {
         // Gone again before it could be read: no row, as in a scan.
         if (row.kind == ReplayKind::Unreadable)
@@ -501,7 +546,6 @@ void MainWindow::onReplayReady(CatalogueKind which, const std::string& path) {
 void MainWindow::refresh() {
     rescan(CatalogueKind::Replays);
     rescan(CatalogueKind::Favourites);
-    updateStatusBar();
 }
 
 void MainWindow::warnSettingsNotSaved() {
@@ -557,7 +601,6 @@ void MainWindow::chooseFolder(CatalogueKind which) {
     showFolder(which);
     watchFolder(which);
     rescan(which);
-    updateStatusBar();
 }
 
 bool MainWindow::openCard(CatalogueKind which, int row) {
@@ -607,8 +650,8 @@ void MainWindow::onMove(CatalogueKind from) {
         from == CatalogueKind::Replays ? CatalogueKind::Favourites : CatalogueKind::Replays;
     if (!moveSelected(list(from), folder(to), actionContext()))
         return;
-    rescan(to);
     updateStatusBar();
+    rescan(to);
 }
 
 void MainWindow::onExport(CatalogueKind which) {
@@ -632,7 +675,22 @@ void MainWindow::onContextMenu(CatalogueKind which, const QPoint& globalPos) {
     submenu->setObjectName(QStringLiteral("uploadMenu"));
     QAction* upload = submenu->addAction(QLatin1String(kHostingSiteName));
     if (m_platform.execMenu(menu, globalPos) == upload)
-        uploadReplayFile(m_menuFile, actionContext());
+        this->upload(m_menuFile);
+}
+
+void MainWindow::upload(const std::string& path) {
+    const std::optional<UploadInputs> inputs = uploadInputs(path, actionContext());
+    if (!inputs)
+        return;
+    m_jobs->runWhileWindowWaits(
+        this,
+        [inputs = *inputs](const CancelFlag& cancel) {
+            UploadLimits limits;
+            limits.cancel = &cancel;
+            return uploadReplay(inputs.host, inputs.account.login, inputs.account.password,
+                                inputs.path, limits);
+        },
+        [this, path](const UploadResult& result) { actOnUpload(path, result, actionContext()); });
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -668,9 +726,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     delete m_settings;
     delete m_about;
-    if (m_aboutFetch->isRunning()) {
-        m_aboutFetch->cancel();
-        QApplication::restoreOverrideCursor();
-    }
+    // A transfer still waiting for its server ends with the window.
+    m_jobs->cancelAll();
+    m_aboutFetching = false;
     event->accept();
 }

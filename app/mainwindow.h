@@ -1,9 +1,10 @@
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
-#include <thread>
 
 #include <QMainWindow>
 #include <QPointer>
@@ -16,13 +17,14 @@
 #include "replay/battledetail.h"
 #include "replay/replayfile.h"
 
-class AboutMessageFetch;
 class AboutWindow;
 class CardWindow;
 class CatalogueList;
 class FolderWatcher;
+class JobRunner;
 class Platform;
 class SettingsWindow;
+class QEventLoopLocker;
 class QLabel;
 class QLineEdit;
 class QTabWidget;
@@ -30,6 +32,7 @@ class QToolButton;
 class StatisticsWindow;
 struct ActionContext;
 struct ScanIndex;
+struct ScanOutcome;
 
 // The main window and the program-wide data of one run: the language table,
 // the two folders, the menu file, the card key and the card's player links.
@@ -43,15 +46,19 @@ public:
     explicit MainWindow(Platform& platform, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // Scans each valid folder into its list, sets the counts, shows the window.
+    // Scans each valid folder into its list, then sets the counts and shows
+    // the window.
     void scanAndShow();
-    // Asks the program's web server for a newer version on a thread of its own.
+    // Asks the program's web server for a newer version off the interface
+    // thread, once the window is shown.
     void startVersionCheck();
 
-    // Empties the list and scans its folder into it; nothing when the folder
-    // is not valid.
+    // Scans the list's folder off the interface thread and puts its rows in
+    // place of the list's; nothing when the folder is not valid. Scans run
+    // one after the other; scansFinished() follows the last.
     void rescan(CatalogueKind which);
     void refresh();
+    bool isScanning() const;
     void updateStatusBar();
     void chooseFolder(CatalogueKind which);
     // Whether a card window was opened for the row.
@@ -74,6 +81,9 @@ public:
     AboutWindow* aboutWindow() const;
     StatisticsWindow* statisticsWindow(CatalogueKind which);
 
+signals:
+    void scansFinished();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -95,8 +105,6 @@ private:
         FolderWatcher* watcher = nullptr; // the list's folder tree
         QPointer<StatisticsWindow> statistics;
     };
-    struct VersionMailbox;
-
     void buildWindow();
     void buildTab(CatalogueKind which);
     QToolButton* imageButton(QWidget* parent, const QString& name, ImageId image, Text tip,
@@ -105,6 +113,10 @@ private:
     void saveLayout();
     void showFolder(CatalogueKind which);
     void watchFolder(CatalogueKind which);
+    void startNextScan();
+    void onScanned(CatalogueKind which, const std::string& path, ScanOutcome outcome);
+    void showScanned();
+    void checkVersion();
     void onReplayReady(CatalogueKind which, const std::string& path);
     void onLiveChange(CatalogueKind which, const std::function<void(CatalogueList&)>& change);
     ActionContext actionContext();
@@ -118,6 +130,7 @@ private:
     void onCardClosed(const std::string& vehicleCode, const std::string& priceText);
     void markNewerVersion();
     void onAboutMessage(const std::string& message);
+    void upload(const std::string& path);
     void onAboutClosed();
 
     Tab& tab(CatalogueKind which);
@@ -128,7 +141,17 @@ private:
     Folders m_folders;
     KeyFileCache m_cache;
     ReplayContext m_context;
-    std::unique_ptr<ScanIndex> m_index; // rows of earlier scans, for a quick start
+    // Rows of earlier scans, for a quick start; lent to each scan while it runs.
+    std::unique_ptr<ScanIndex> m_index;
+    JobRunner* m_jobs = nullptr; // every job of this window's, joined with it
+    std::deque<CatalogueKind> m_scanQueue;
+    std::optional<CatalogueKind> m_scanning;
+    bool m_showWhenScanned = false;
+    // While the start-up scans run, the closing of their progress windows
+    // (the only windows shown) must not end the program.
+    std::unique_ptr<QEventLoopLocker> m_startLock;
+    bool m_versionCheckWanted = false;
+    bool m_versionCheckStarted = false;
     Images m_images;
     std::string m_menuFile;
     std::string m_exportFolder; // of the last export, where the next one starts
@@ -140,7 +163,7 @@ private:
     TeamLinks m_teamLinks; // the card's player links, kept for the whole run
     QPointer<SettingsWindow> m_settings;
     QPointer<AboutWindow> m_about;
-    AboutMessageFetch* m_aboutFetch = nullptr;
+    bool m_aboutFetching = false;
 
     QLineEdit* m_replaysFolderField = nullptr;
     QLineEdit* m_favouritesFolderField = nullptr;
@@ -151,7 +174,4 @@ private:
     QLabel* m_replaysCount = nullptr;
     QLabel* m_favouritesCount = nullptr;
     QLabel* m_watchLimitLabel = nullptr; // shown once the system refuses watches
-
-    std::shared_ptr<VersionMailbox> m_versionMailbox;
-    std::thread m_versionThread;
 };

@@ -1,4 +1,7 @@
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +23,7 @@
 
 #include "app/cataloguelist.h"
 #include "app/cataloguemodel.h"
+#include "app/jobrunner.h"
 #include "app/progresswindow.h"
 #include "base/language.h"
 #include "catalogue/scan.h"
@@ -77,6 +81,14 @@ QStringList names(std::initializer_list<const char*> texts) {
     for (const char* text : texts)
         list << QString::fromUtf8(text);
     return list;
+}
+
+QProgressBar* findVisibleProgressBar() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String("scanProgressWidget") && widget->isVisible())
+            return widget->findChild<QProgressBar*>(QStringLiteral("scanProgressBar"));
+    }
+    return nullptr;
 }
 
 QStringList ids(const CatalogueList& list) {
@@ -624,23 +636,33 @@ void CatalogueListTest::scanShowsProgress() {
     const std::string folder = m_folder.work + "replays \u00c9t\u00e9/";
     const DemoFolderResult demo = writeDemoFolder(folder, 6, 7);
     QVERIFY(demo.ok);
+    JobRunner jobs;
 
-    // Watches the progress window from inside the scan: timers still fire there.
+    // The scan's thread waits before its fourth replay until the window has
+    // shown how far it got.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool seen = false;
+    auto request = [&] {
+        ScanRequest r;
+        r.folder = folder;
+        r.texts = m_texts;
+        r.languagePath = "none.lng";
+        r.settingsPath = "Settings.ini";
+        r.observer = [&](int readSoFar, const std::string&) {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (readSoFar == 3)
+                changed.wait_for(lock, std::chrono::seconds(20), [&] { return seen; });
+        };
+        return r;
+    };
+
     QRect geometry;
     QString title, folderText, fileText;
     int maximum = -1, lastValue = -1;
-    int firstMaximum = -1;
     QTimer watch;
     watch.setInterval(0);
-    // A key pressed while the scan runs is dropped, not handled afterwards.
-    QLineEdit typedDuringScan;
-    bool typed = false;
     connect(&watch, &QTimer::timeout, this, [&] {
-        if (!std::exchange(typed, true)) {
-            QCoreApplication::postEvent(
-                &typedDuringScan,
-                new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x")));
-        }
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             if (widget->objectName() != QLatin1String("scanProgressWidget") || !widget->isVisible())
                 continue;
@@ -650,34 +672,41 @@ void CatalogueListTest::scanShowsProgress() {
             fileText = widget->findChild<QLabel*>(QStringLiteral("fileLabel"))->text();
             auto* bar = widget->findChild<QProgressBar*>(QStringLiteral("scanProgressBar"));
             maximum = bar->maximum();
-            if (firstMaximum < 0)
-                firstMaximum = maximum;
             lastValue = bar->value();
+            if (lastValue > 0 && !fileText.isEmpty()) {
+                std::lock_guard<std::mutex> lock(mutex);
+                seen = true;
+                changed.notify_all();
+            }
         }
     });
     watch.start();
 
-    ReplayContext context;
-    context.texts = &m_texts;
-    context.languagePath = "none.lng";
-    context.settingsPath = "Settings.ini";
-    const std::vector<ReplaySummary> rows = scanWithProgress(folder, context, m_texts);
+    std::optional<std::vector<ReplaySummary>> rows;
+    scanWithProgress(jobs, request(), [&](ScanOutcome outcome) { rows = std::move(outcome.rows); });
+    // Shown at once, the bar busy until the files are counted.
+    auto* bar = findVisibleProgressBar();
+    QVERIFY(bar);
+    QCOMPARE(bar->maximum(), 0);
+    // A key pressed while the scan runs is dropped, not handled afterwards.
+    QLineEdit typedDuringScan;
+    QCoreApplication::postEvent(
+        &typedDuringScan,
+        new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x")));
+    QTRY_VERIFY(rows);
     watch.stop();
-    QCoreApplication::processEvents();
+    QVERIFY(seen);
     QVERIFY(typedDuringScan.text().isEmpty());
 
-    QCOMPARE(static_cast<int>(rows.size()), demo.written);
+    QCOMPARE(static_cast<int>(rows->size()), demo.written);
     QCOMPARE(geometry, QRect(332, 329, 608, 100));
     QCOMPARE(title, QStringLiteral("T82"));
     QCOMPARE(folderText, QStringLiteral("T83") + QString::fromStdString(folder));
     QVERIFY(fileText.startsWith(QString::fromStdString(folder)));
     QCOMPARE(maximum, countFiles(folder));
-    // Shown before the files were counted, the bar busy until then.
-    QCOMPARE(firstMaximum, 0);
     QVERIFY(lastValue > 0 && lastValue < demo.written);
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        QVERIFY(widget->objectName() != QLatin1String("scanProgressWidget") ||
-                !widget->isVisible());
+    QVERIFY(!findVisibleProgressBar());
+    QCOMPARE(jobs.pendingCount(), 0);
 
     // The caller's sortNow on the already sorted rows keeps them; the next click on
     // the date header sorts oldest first.
@@ -685,12 +714,12 @@ void CatalogueListTest::scanShowsProgress() {
     list.resize(600, 300);
     list.show();
     QVERIFY(QTest::qWaitForWindowExposed(&list));
-    std::vector<ReplaySummary> copy = rows;
+    std::vector<ReplaySummary> copy = *rows;
     list.setRows(std::move(copy));
     list.sortNow(ColDateTime, -1);
     for (int i = 0; i < list.rowCount(); ++i)
         QCOMPARE(list.row(i).record.columns[ColFilePath],
-                 rows[static_cast<size_t>(i)].record.columns[ColFilePath]);
+                 (*rows)[static_cast<size_t>(i)].record.columns[ColFilePath]);
     clickHeader(list, ColDateTime);
     QVERIFY(compareDayFirstDate(list.row(0).record.columns[ColDateTime],
                                 list.row(list.rowCount() - 1).record.columns[ColDateTime]) <= 0);
@@ -699,8 +728,11 @@ void CatalogueListTest::scanShowsProgress() {
     list.move(40, 30);
     QApplication::setActiveWindow(&list);
     QVERIFY(QTest::qWaitForWindowActive(&list));
+    seen = false;
+    rows.reset();
     watch.start();
-    scanWithProgress(folder, context, m_texts);
+    scanWithProgress(jobs, request(), [&](ScanOutcome outcome) { rows = std::move(outcome.rows); });
+    QTRY_VERIFY(rows);
     watch.stop();
     const QRect frame = list.frameGeometry();
     QCOMPARE(geometry.topLeft(),

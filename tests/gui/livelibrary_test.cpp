@@ -214,12 +214,13 @@ void LiveLibraryTest::ownDeleteAndMoveAreNotAppliedTwice() {
     replays.selectRows({1, 2});
     const std::string kept = replays.row(0).record.columns[ColFilePath];
     window->findChild<QToolButton*>(QStringLiteral("toFavouritesButton"))->click();
+    QVERIFY(waitForScans(*window));
     QCOMPARE(replays.rowCount(), 3);
     QCOMPARE(favourites.rowCount(), 4);
 
-    // The watcher sees all three changes; the lists stay as the actions left them.
+    // The watcher sees all three changes (each applied as it is told); the
+    // lists stay as the actions left them.
     QTRY_VERIFY_WITH_TIMEOUT(replaysGone.count() >= 3 && favouritesReady.count() >= 2, kSeen);
-    QCoreApplication::processEvents();
     QCOMPARE(replays.rowCount(), 3);
     QCOMPARE(favourites.rowCount(), 4);
     std::vector<std::string> moved = paths(favourites);
