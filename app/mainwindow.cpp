@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -213,13 +214,14 @@ void MainWindow::buildTab(CatalogueKind which) {
     Tab& t = tab(which);
     t.watcher = new FolderWatcher(this);
     t.watcher->setObjectName(prefix + QStringLiteral("FolderWatcher"));
-    connect(t.watcher, &FolderWatcher::replayReady, this,
-            [this, which](const std::string& path) { onReplayReady(which, path); });
+    connect(t.watcher, &FolderWatcher::replayReady, this, [this, which](const std::string& path) {
+        onLiveChange({LiveChange::Kind::ReplayReady, which, path});
+    });
     connect(t.watcher, &FolderWatcher::replayGone, this, [this, which](const std::string& path) {
-        onLiveChange(which, [&path](CatalogueList& list) { list.removePath(path); });
+        onLiveChange({LiveChange::Kind::ReplayGone, which, path});
     });
     connect(t.watcher, &FolderWatcher::folderGone, this, [this, which](const std::string& folder) {
-        onLiveChange(which, [&folder](CatalogueList& list) { list.removeFolder(folder); });
+        onLiveChange({LiveChange::Kind::FolderGone, which, folder});
     });
     connect(t.watcher, &FolderWatcher::watchLimitReached, this,
             [this] { m_watchLimitLabel->show(); });
@@ -411,9 +413,6 @@ void MainWindow::saveLayout() {
 }
 
 void MainWindow::scanAndShow() {
-    // Watching starts first, so that no replay written during the scan is missed.
-    watchFolder(CatalogueKind::Replays);
-    watchFolder(CatalogueKind::Favourites);
     m_showWhenScanned = true;
     m_startLock = std::make_unique<QEventLoopLocker>();
     rescan(CatalogueKind::Replays);
@@ -488,12 +487,18 @@ void MainWindow::startNextScan() {
     m_scanQueue.pop_front();
     const std::string path = folder(which);
     m_scanning = which;
+    // The folder is watched from before the walk begins: what changes in it
+    // meanwhile is told, and held until the rows are in (onLiveChange).
+    FolderWatcher* watcher = tab(which).watcher;
+    if (watcher->folder() != path || watcher->watchCount() == 0)
+        watcher->watch(path);
     ScanRequest request;
     request.folder = path;
     request.texts = m_texts;
     request.languagePath = m_languageFile;
     request.settingsPath = kSettingsFile;
     request.index = std::move(m_index);
+    request.observer = m_scanObserver;
     scanWithProgress(*m_jobs, std::move(request), [this, which, path](ScanOutcome outcome) {
         onScanned(which, path, std::move(outcome));
     });
@@ -510,6 +515,8 @@ void MainWindow::onScanned(CatalogueKind which, const std::string& path, ScanOut
         // next click sorts oldest first.
         target.markSorted(kNewestFirstColumn, -1);
     }
+    for (const LiveChange& change : std::exchange(m_heldChanges, {}))
+        applyLiveChange(change);
     updateStatusBar();
     if (!m_scanQueue.empty()) {
         startNextScan();
@@ -520,27 +527,38 @@ void MainWindow::onScanned(CatalogueKind which, const std::string& path, ScanOut
     emit scansFinished();
 }
 
-void MainWindow::watchFolder(CatalogueKind which) {
-    const std::string& path = folder(which);
-    tab(which).watcher->watch(isValidFolder(path) ? path : std::string());
-}
-
-void MainWindow::onLiveChange(CatalogueKind which,
-                              const std::function<void(CatalogueList&)>& change) {
-    change(list(which));
+void MainWindow::onLiveChange(LiveChange change) {
+    // One rule for the start-up scan and every rescan: what the watchers tell
+    // while a scan runs is held, and applied once the scan's rows are in
+    // place. Applied at once, it would go to rows the scan is about to
+    // replace, and a change in a folder the walk has passed would be lost.
+    if (m_scanning) {
+        m_heldChanges.push_back(std::move(change));
+        return;
+    }
+    applyLiveChange(change);
     updateStatusBar();
 }
 
-void MainWindow::onReplayReady(CatalogueKind which, const std::string& path) {
-    ReplaySummary row =
-        m_index ? readReplayIndexed(path, *m_index, m_context) : readReplaySummary(path, m_context);
-    onLiveChange(which, [&](CatalogueList& list) {
+void MainWindow::applyLiveChange(const LiveChange& change) {
+    CatalogueList& target = list(change.list);
+    switch (change.kind) {
+    case LiveChange::Kind::ReplayReady: {
+        ReplaySummary row = readReplayIndexed(change.path, *m_index, m_context);
         // Gone again before it could be read: no row, as in a scan.
         if (row.kind == ReplayKind::Unreadable)
-            list.removePath(path);
+            target.removePath(change.path);
         else
-            list.putRow(std::move(row));
-    });
+            target.putRow(std::move(row));
+        break;
+    }
+    case LiveChange::Kind::ReplayGone:
+        target.removePath(change.path);
+        break;
+    case LiveChange::Kind::FolderGone:
+        target.removeFolder(change.path);
+        break;
+    }
 }
 
 void MainWindow::refresh() {
@@ -599,7 +617,6 @@ void MainWindow::chooseFolder(CatalogueKind which) {
     if (!saved)
         warnSettingsNotSaved();
     showFolder(which);
-    watchFolder(which);
     rescan(which);
 }
 

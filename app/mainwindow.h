@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QMainWindow>
 #include <QPointer>
@@ -14,6 +15,7 @@
 #include "base/language.h"
 #include "base/settings.h"
 #include "base/sorttypes.h"
+#include "catalogue/scan.h"
 #include "replay/battledetail.h"
 #include "replay/replayfile.h"
 
@@ -59,6 +61,8 @@ public:
     void rescan(CatalogueKind which);
     void refresh();
     bool isScanning() const;
+    // Called on the scan's thread before each replay a scan reads (for tests).
+    void setScanObserver(ScanProgress observer) { m_scanObserver = std::move(observer); }
     void updateStatusBar();
     void chooseFolder(CatalogueKind which);
     // Whether a card window was opened for the row.
@@ -112,13 +116,19 @@ private:
     void applyStoredLayout();
     void saveLayout();
     void showFolder(CatalogueKind which);
-    void watchFolder(CatalogueKind which);
     void startNextScan();
     void onScanned(CatalogueKind which, const std::string& path, ScanOutcome outcome);
     void showScanned();
     void checkVersion();
-    void onReplayReady(CatalogueKind which, const std::string& path);
-    void onLiveChange(CatalogueKind which, const std::function<void(CatalogueList&)>& change);
+    // What a folder watcher told of a list.
+    struct LiveChange {
+        enum class Kind { ReplayReady, ReplayGone, FolderGone };
+        Kind kind;
+        CatalogueKind list;
+        std::string path;
+    };
+    void onLiveChange(LiveChange change);
+    void applyLiveChange(const LiveChange& change);
     ActionContext actionContext();
 
     void onCardButton(CatalogueKind which);
@@ -146,6 +156,8 @@ private:
     JobRunner* m_jobs = nullptr; // every job of this window's, joined with it
     std::deque<CatalogueKind> m_scanQueue;
     std::optional<CatalogueKind> m_scanning;
+    ScanProgress m_scanObserver;
+    std::vector<LiveChange> m_heldChanges; // told while a scan ran
     bool m_showWhenScanned = false;
     // While the start-up scans run, the closing of their progress windows
     // (the only windows shown) must not end the program.
