@@ -101,17 +101,7 @@ MainWindow::MainWindow(Platform& platform, QWidget* parent)
     : QMainWindow(parent)
     , m_platform(platform) {
     m_jobs = new JobRunner(this);
-    m_settingsTooLarge = settingsTooLarge(kSettingsFile);
-    m_languageFile = readLanguageFileName(kSettingsFile);
-    m_texts = loadLanguageTable(m_languageFile);
-    m_folders = readFolders(kSettingsFile, m_texts);
-    m_context.texts = &m_texts;
-    m_context.languagePath = m_languageFile;
-    m_context.settingsPath = kSettingsFile;
-    m_context.cache = &m_cache;
-    // Without a usable index every scan reads every file; nothing else changes.
-    m_index = std::make_unique<ScanIndex>();
-    openScanIndex(*m_index, kScanIndexFile);
+    openSession(m_session, SessionUse::Program);
     m_images = loadImages();
     buildWindow();
     applyStoredLayout();
@@ -134,7 +124,7 @@ QToolButton* MainWindow::imageButton(QWidget* parent, const QString& name, Image
     const QImage& picture = m_images.images[static_cast<size_t>(image)];
     if (!picture.isNull())
         button->setIconSize(picture.size());
-    button->setToolTip(uiText(m_texts.text(tip)));
+    button->setToolTip(uiText(m_session.texts.text(tip)));
     button->setGeometry(geometry);
     return button;
 }
@@ -153,7 +143,7 @@ void MainWindow::buildWindow() {
         auto* field = new QLineEdit(central);
         field->setObjectName(name);
         field->setReadOnly(true);
-        field->setToolTip(uiText(m_texts.text(tip)));
+        field->setToolTip(uiText(m_session.texts.text(tip)));
         field->setGeometry(geometry);
         return field;
     };
@@ -189,7 +179,7 @@ void MainWindow::buildWindow() {
     m_favouritesCount->setObjectName(QStringLiteral("favouritesCountLabel"));
     statusBar()->addWidget(m_replaysCount, 1);
     statusBar()->addWidget(m_favouritesCount, 1);
-    m_watchLimitLabel = new QLabel(uiText(m_texts.text(Text::WatchLimit)), this);
+    m_watchLimitLabel = new QLabel(uiText(m_session.texts.text(Text::WatchLimit)), this);
     m_watchLimitLabel->setObjectName(QStringLiteral("watchLimitLabel"));
     m_watchLimitLabel->hide();
     statusBar()->addWidget(m_watchLimitLabel, 2);
@@ -247,7 +237,7 @@ void MainWindow::buildTab(CatalogueKind which) {
     t.filterButton->setCheckable(true);
     t.statisticsButton = imageButton(page, prefix + QStringLiteral("StatisticsButton"),
                                      ImageStatistics, Text::StatisticsTip, QRect(270, 5, 32, 32));
-    t.hintLabel = new QLabel(uiText(m_texts.text(Text::Hint)), page);
+    t.hintLabel = new QLabel(uiText(m_session.texts.text(Text::Hint)), page);
     t.hintLabel->setObjectName(prefix + QStringLiteral("HintLabel"));
     // 10 pixels right of its old place, clear of the Statistics button.
     t.hintLabel->setGeometry(310, 20, 400, 20);
@@ -255,7 +245,7 @@ void MainWindow::buildTab(CatalogueKind which) {
     hintPalette.setColor(QPalette::WindowText, kHintColour);
     t.hintLabel->setPalette(hintPalette);
 
-    t.list = new CatalogueList(which, m_texts, page);
+    t.list = new CatalogueList(which, m_session.texts, page);
     t.list->setObjectName(prefix + QStringLiteral("CatalogueList"));
     // At 8 points a date with its time (101 pixels of text in Arial's
     // metrics) and the longer map names do not fit the 100-pixel columns;
@@ -268,7 +258,7 @@ void MainWindow::buildTab(CatalogueKind which) {
     t.list->view()->installEventFilter(this);
 
     m_tabs->addTab(page, m_images.icon(replays ? ImageReplaysTab : ImageFavouritesTab),
-                   uiText(m_texts.text(replays ? Text::ReplaysTab : Text::FavouritesTab)));
+                   uiText(m_session.texts.text(replays ? Text::ReplaysTab : Text::FavouritesTab)));
 
     connect(t.exportButton, &QToolButton::clicked, this, [this, which] { onExport(which); });
     connect(t.cardButton, &QToolButton::clicked, this, [this, which] { onCardButton(which); });
@@ -292,7 +282,8 @@ CatalogueList& MainWindow::list(CatalogueKind which) {
 }
 
 const std::string& MainWindow::folder(CatalogueKind which) const {
-    return which == CatalogueKind::Replays ? m_folders.replays : m_folders.favourites;
+    return which == CatalogueKind::Replays ? m_session.folders.replays
+                                           : m_session.folders.favourites;
 }
 
 CardWindow* MainWindow::cardWindow() const {
@@ -309,8 +300,8 @@ AboutWindow* MainWindow::aboutWindow() const {
 
 void MainWindow::openSettings() {
     if (!m_settings) {
-        m_settings = new SettingsWindow({m_platform, m_texts, m_languageFile, kSettingsFile,
-                                         *m_replaysTab.list, *m_favouritesTab.list});
+        m_settings = new SettingsWindow({m_platform, m_session.texts, m_session.languageFile,
+                                         kSettingsFile, *m_replaysTab.list, *m_favouritesTab.list});
     }
     m_settings->showNormal();
     m_settings->raise();
@@ -325,8 +316,8 @@ void MainWindow::openAbout() {
     // says why it does not react.
     m_jobs->runWhileWindowWaits(
         this,
-        [host = readOnlineHosts(kSettingsFile).versionHost, languageFile = m_languageFile,
-         texts = m_texts](const CancelFlag& cancel) {
+        [host = readOnlineHosts(kSettingsFile).versionHost, languageFile = m_session.languageFile,
+         texts = m_session.texts](const CancelFlag& cancel) {
             HttpLimits limits;
             limits.cancel = &cancel;
             return aboutMessage(checkForNewVersion(host, limits), languageFile, texts);
@@ -338,7 +329,7 @@ void MainWindow::onAboutMessage(const std::string& message) {
     m_aboutFetching = false;
     // Disabled again, now for as long as the About window is open.
     setEnabled(false);
-    m_about = new AboutWindow(m_platform, m_texts, message);
+    m_about = new AboutWindow(m_platform, m_session.texts, message);
     connect(m_about, &AboutWindow::closed, this, &MainWindow::onAboutClosed);
     QWidget* active = QApplication::activeWindow();
     m_about->open(active ? active : this);
@@ -356,7 +347,7 @@ StatisticsWindow* MainWindow::statisticsWindow(CatalogueKind which) {
 StatisticsWindow* MainWindow::openStatistics(CatalogueKind which) {
     Tab& t = tab(which);
     if (!t.statistics) {
-        t.statistics = new StatisticsWindow(*t.list, m_texts, m_platform, this);
+        t.statistics = new StatisticsWindow(*t.list, m_session.texts, m_platform, this);
         t.statistics->move(geometry().center() - t.statistics->rect().center());
     }
     t.statistics->show();
@@ -374,7 +365,7 @@ void MainWindow::showFolder(CatalogueKind which) {
 }
 
 ActionContext MainWindow::actionContext() {
-    return ActionContext{m_platform, m_texts, this, kSettingsFile, &m_exportFolder};
+    return ActionContext{m_platform, m_session.texts, this, kSettingsFile, &m_exportFolder};
 }
 
 void MainWindow::applyStoredLayout() {
@@ -404,12 +395,12 @@ void MainWindow::saveLayout() {
         layout.columnWidths[static_cast<size_t>(column)] = m_replaysTab.list->columnWidth(column);
     // A layout that cannot be kept is said, not lost in silence; a settings
     // file refused at start was said then and is left alone.
-    if (!m_settingsTooLarge && !writeWindowLayout(kSettingsFile, layout))
+    if (!m_session.settingsTooLarge && !writeWindowLayout(kSettingsFile, layout))
         warnSettingsNotSaved();
     if (!writeColumnOrder(kColumnOrderFile, m_replaysTab.list->columnOrder()))
-        m_platform.showMessage(this, Platform::Icon::Warning, uiText(m_texts.text(Text::Attention)),
-                               uiText(m_texts.text(Text::SettingsNotSaved)) +
-                                   uiPath(kColumnOrderFile));
+        m_platform.showMessage(
+            this, Platform::Icon::Warning, uiText(m_session.texts.text(Text::Attention)),
+            uiText(m_session.texts.text(Text::SettingsNotSaved)) + uiPath(kColumnOrderFile));
 }
 
 void MainWindow::scanAndShow() {
@@ -429,10 +420,10 @@ void MainWindow::showScanned() {
     m_startLock.reset();
     if (m_versionCheckWanted)
         checkVersion();
-    if (m_settingsTooLarge)
-        m_platform.showMessage(this, Platform::Icon::Warning, uiText(m_texts.text(Text::Attention)),
-                               uiText(m_texts.text(Text::SettingsTooLarge)) +
-                                   uiPath(kSettingsFile));
+    if (m_session.settingsTooLarge)
+        m_platform.showMessage(
+            this, Platform::Icon::Warning, uiText(m_session.texts.text(Text::Attention)),
+            uiText(m_session.texts.text(Text::SettingsTooLarge)) + uiPath(kSettingsFile));
 }
 
 void MainWindow::startVersionCheck() {
@@ -464,7 +455,7 @@ void MainWindow::markNewerVersion() {
     palette.setColor(QPalette::Window, kNewerVersionBackground);
     m_aboutButton->setPalette(palette);
     m_aboutButton->setAutoFillBackground(true);
-    m_aboutButton->setToolTip(uiText(m_texts.text(Text::NewerVersion)));
+    m_aboutButton->setToolTip(uiText(m_session.texts.text(Text::NewerVersion)));
 }
 
 void MainWindow::rescan(CatalogueKind which) {
@@ -494,10 +485,10 @@ void MainWindow::startNextScan() {
         watcher->watch(path);
     ScanRequest request;
     request.folder = path;
-    request.texts = m_texts;
-    request.languagePath = m_languageFile;
+    request.texts = m_session.texts;
+    request.languagePath = m_session.languageFile;
     request.settingsPath = kSettingsFile;
-    request.index = std::move(m_index);
+    request.index = std::move(m_session.index);
     request.observer = m_scanObserver;
     scanWithProgress(*m_jobs, std::move(request), [this, which, path](ScanOutcome outcome) {
         onScanned(which, path, std::move(outcome));
@@ -505,7 +496,7 @@ void MainWindow::startNextScan() {
 }
 
 void MainWindow::onScanned(CatalogueKind which, const std::string& path, ScanOutcome outcome) {
-    m_index = std::move(outcome.index);
+    m_session.index = std::move(outcome.index);
     m_scanning.reset();
     // A folder chosen anew meanwhile has its own scan queued.
     if (path == folder(which)) {
@@ -544,7 +535,7 @@ void MainWindow::applyLiveChange(const LiveChange& change) {
     CatalogueList& target = list(change.list);
     switch (change.kind) {
     case LiveChange::Kind::ReplayReady: {
-        ReplaySummary row = readReplayIndexed(change.path, *m_index, m_context);
+        ReplaySummary row = readReplayIndexed(change.path, *m_session.index, m_session.context);
         // Gone again before it could be read: no row, as in a scan.
         if (row.kind == ReplayKind::Unreadable)
             target.removePath(change.path);
@@ -568,35 +559,37 @@ void MainWindow::refresh() {
 
 void MainWindow::warnSettingsNotSaved() {
     // A read-only Settings.ini is left as it is; the user chose that.
-    m_platform.showMessage(this, Platform::Icon::Warning, uiText(m_texts.text(Text::Attention)),
-                           uiText(m_texts.text(Text::SettingsNotSaved)) + uiPath(kSettingsFile));
+    m_platform.showMessage(
+        this, Platform::Icon::Warning, uiText(m_session.texts.text(Text::Attention)),
+        uiText(m_session.texts.text(Text::SettingsNotSaved)) + uiPath(kSettingsFile));
 }
 
 void MainWindow::updateStatusBar() {
-    m_replaysCount->setText(uiText(m_texts.text(Text::ReplaysCount) +
+    m_replaysCount->setText(uiText(m_session.texts.text(Text::ReplaysCount) +
                                    std::to_string(m_replaysTab.list->folderRowCount())));
-    m_favouritesCount->setText(uiText(m_texts.text(Text::FavouritesCount) +
+    m_favouritesCount->setText(uiText(m_session.texts.text(Text::FavouritesCount) +
                                       std::to_string(m_favouritesTab.list->folderRowCount())));
 }
 
 void MainWindow::chooseFolder(CatalogueKind which) {
     const bool replays = which == CatalogueKind::Replays;
-    const QString title =
-        uiText(m_texts.text(replays ? Text::ChooseReplaysFolder : Text::ChooseFavouritesFolder));
+    const QString title = uiText(
+        m_session.texts.text(replays ? Text::ChooseReplaysFolder : Text::ChooseFavouritesFolder));
     const std::string& current = folder(which);
     const std::string chosen =
         m_platform.chooseFolder(this, title, isValidFolder(current) ? current : std::string())
             .value_or(std::string());
     auto warn = [this](Text text) {
-        m_platform.showMessage(this, Platform::Icon::Warning, uiText(m_texts.text(Text::Attention)),
-                               uiText(m_texts.text(text)));
+        m_platform.showMessage(this, Platform::Icon::Warning,
+                               uiText(m_session.texts.text(Text::Attention)),
+                               uiText(m_session.texts.text(text)));
     };
     if (!isValidFolder(chosen)) {
         warn(Text::NotAFolder);
         return;
     }
-    const std::string& replaysFolder = replays ? chosen : m_folders.replays;
-    const std::string& favouritesFolder = replays ? m_folders.favourites : chosen;
+    const std::string& replaysFolder = replays ? chosen : m_session.folders.replays;
+    const std::string& favouritesFolder = replays ? m_session.folders.favourites : chosen;
     // One folder inside the other (or both the same) would list the same
     // replays twice and make a move copy files onto themselves. An unset
     // folder holds a language text and conflicts with nothing.
@@ -608,10 +601,10 @@ void MainWindow::chooseFolder(CatalogueKind which) {
     }
     bool saved = false;
     if (replays) {
-        m_folders.replays = chosen;
+        m_session.folders.replays = chosen;
         saved = writeReplaysFolder(kSettingsFile, chosen);
     } else {
-        m_folders.favourites = chosen;
+        m_session.folders.favourites = chosen;
         saved = writeFavouritesFolder(kSettingsFile, chosen);
     }
     if (!saved)
@@ -624,7 +617,7 @@ bool MainWindow::openCard(CatalogueKind which, int row) {
     const std::string path = list(which).row(row).record.columns[ColFilePath];
     // The card is built before the main window is disabled, so that its
     // message, when it cannot show the replay, has a usable parent.
-    CardWindow* card = CardWindow::create(path, m_context, m_teamLinks, m_platform, this);
+    CardWindow* card = CardWindow::create(path, m_session.context, m_teamLinks, m_platform, this);
     if (!card) {
         m_cardKeyArmed = true;
         return false;
@@ -688,7 +681,7 @@ void MainWindow::onContextMenu(CatalogueKind which, const QPoint& globalPos) {
     m_menuFile = list(which).row(row).record.columns[ColFilePath];
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("listMenu"));
-    QMenu* submenu = menu.addMenu(uiText(m_texts.text(Text::UploadTo)));
+    QMenu* submenu = menu.addMenu(uiText(m_session.texts.text(Text::UploadTo)));
     submenu->setObjectName(QStringLiteral("uploadMenu"));
     QAction* upload = submenu->addAction(QLatin1String(kHostingSiteName));
     if (m_platform.execMenu(menu, globalPos) == upload)

@@ -16,6 +16,7 @@
 #include "base/settings.h"
 #include "base/sorttypes.h"
 #include "catalogue/scan.h"
+#include "catalogue/session.h"
 #include "replay/battledetail.h"
 #include "replay/replayfile.h"
 
@@ -36,8 +37,9 @@ struct ActionContext;
 struct ScanIndex;
 struct ScanOutcome;
 
-// The main window and the program-wide data of one run: the language table,
-// the two folders, the menu file, the card key and the card's player links.
+// The main window and the program-wide data of one run: the session (the
+// language table, the two folders, the replay context and the index), the
+// menu file, the card key and the card's player links.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
@@ -73,7 +75,7 @@ public:
 
     CatalogueList& list(CatalogueKind which);
     const std::string& folder(CatalogueKind which) const;
-    const LanguageTable& texts() const { return m_texts; }
+    const LanguageTable& texts() const { return m_session.texts; }
     bool isCardKeyArmed() const { return m_cardKeyArmed; }
     CardWindow* cardWindow() const;
     // Opens the settings window, or brings the open one to the front.
@@ -146,13 +148,7 @@ private:
     Tab& tab(CatalogueKind which);
 
     Platform& m_platform;
-    std::string m_languageFile;
-    LanguageTable m_texts;
-    Folders m_folders;
-    KeyFileCache m_cache;
-    ReplayContext m_context;
-    // Rows of earlier scans, for a quick start; lent to each scan while it runs.
-    std::unique_ptr<ScanIndex> m_index;
+    Session m_session;           // the language table, the folders, the replay context, the index
     JobRunner* m_jobs = nullptr; // every job of this window's, joined with it
     std::deque<CatalogueKind> m_scanQueue;
     std::optional<CatalogueKind> m_scanning;
@@ -169,7 +165,6 @@ private:
     std::string m_exportFolder; // of the last export, where the next one starts
     bool m_cardKeyArmed = true;
     // Settings.ini was too large to read at start: defaults, never written.
-    bool m_settingsTooLarge = false;
     CatalogueKind m_cardFrom = CatalogueKind::Replays; // the list the open card came from
     QPointer<CardWindow> m_card;
     TeamLinks m_teamLinks; // the card's player links, kept for the whole run

@@ -113,7 +113,6 @@ private slots:
     void init();
     void cleanup() { m_folder.release(); }
     void modelCellsTitlesAndBackground();
-    void sortKeysAgreeWithCellCompare();
     void headerSortPerType_data();
     void headerSortPerType();
     void clickDirectionAlternates();
@@ -142,16 +141,15 @@ void CatalogueListTest::init() {
 void CatalogueListTest::modelCellsTitlesAndBackground() {
     ColumnTitles titles;
     titles[1] = "\xC4\xE0\xF2\xE0"; // "Дата" in Windows-1251
-    CatalogueModel model(titles);
+    CatalogueListState state;
+    CatalogueModel model(titles, state);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
 
-    std::vector<CatalogueRow> rows;
-    rows.push_back(std::make_shared<const ReplaySummary>(
-        makeRow("a", {{ColMapTitle, "\xCF\xF0\xEE\xF5\xEE\xF0\xEE\xE2\xEA\xE0"}})));
-    rows.push_back(std::make_shared<const ReplaySummary>(
-        makeRow("b", {{ColDuration, "n/a"}}, ReplayKind::Unfinished)));
-    rows.push_back(std::make_shared<const ReplaySummary>(makeRow("c", {{ColFrags, "3"}})));
-    model.setRows(rows);
+    std::vector<ReplaySummary> rows;
+    rows.push_back(makeRow("a", {{ColMapTitle, "\xCF\xF0\xEE\xF5\xEE\xF0\xEE\xE2\xEA\xE0"}}));
+    rows.push_back(makeRow("b", {{ColDuration, "n/a"}}, ReplayKind::Unfinished));
+    rows.push_back(makeRow("c", {{ColFrags, "3"}}));
+    setListRows(state, rows, model);
 
     QCOMPARE(model.rowCount(), 3);
     QCOMPARE(model.columnCount(), 34);
@@ -162,12 +160,19 @@ void CatalogueListTest::modelCellsTitlesAndBackground() {
         QVERIFY(!model.data(model.index(0, column), Qt::BackgroundRole).isValid());
     }
 
-    model.sortByColumn(ColFrags, SortType::Integer, true);
+    // Every change of the state reaches the model as the tester expects it.
+    QPersistentModelIndex held(model.index(2, 0));
+    sortList(state, ColFrags, -1, model);
     QCOMPARE(model.cell(0, ColFilePath), std::string("c"));
-    QVERIFY(model.removeRows(1, 2));
-    QVERIFY(!model.removeRows(1, 1));
-    QCOMPARE(model.rowCount(), 1);
-    model.setRows({});
+    QCOMPARE(held.row(), 0);
+    putListRow(state, makeRow("d", {{ColFrags, "1"}}), model);
+    putListRow(state, makeRow("a", {{ColFrags, "9"}}), model);
+    removeListRow(state, 2, model);
+    removeListRowsWhere(
+        state, [](const ReplaySummary& row) { return row.record.columns[ColFilePath] == "a"; },
+        model);
+    QCOMPARE(model.rowCount(), 2);
+    clearList(state, model);
     QCOMPARE(model.rowCount(), 0);
 
     // The list's column titles and the export's view of it.
@@ -183,52 +188,6 @@ void CatalogueListTest::modelCellsTitlesAndBackground() {
     QCOMPARE(source.cellText(0, ColPlayerName), std::string("y"));
     QCOMPARE(list.view()->model()->headerData(33, Qt::Horizontal).toString(),
              QStringLiteral("T87"));
-}
-
-void CatalogueListTest::sortKeysAgreeWithCellCompare() {
-    // Odd cells of every kind; the list's precomputed keys must order them as
-    // the core's cell comparison does, ties included.
-    const std::vector<std::string> cells{"",
-                                         "n/a",
-                                         "NaN",
-                                         "-Infinity",
-                                         "+inf",
-                                         "1e3",
-                                         "0.5",
-                                         "05.07",
-                                         "10.30",
-                                         "abc",
-                                         "ABC",
-                                         "\xC0\xE1",
-                                         "\xE0",
-                                         "1200(x2)",
-                                         "45 %",
-                                         "-30",
-                                         "2147483648",
-                                         "1.1.1",
-                                         "x",
-                                         "05.07",
-                                         "31.01.2024 23:59:59",
-                                         "01.02.2024 10:00:00",
-                                         "01.02"};
-    std::vector<CatalogueRow> rows;
-    std::vector<ReplaySummary> plain;
-    for (size_t i = 0; i < cells.size(); ++i) {
-        ReplaySummary row = makeRow(std::to_string(i), {{ColMapTitle, cells[i]}});
-        rows.push_back(std::make_shared<const ReplaySummary>(row));
-        plain.push_back(row);
-    }
-    for (SortType type :
-         {SortType::Text, SortType::Integer, SortType::Float, SortType::DayFirstDate}) {
-        for (bool descending : {false, true}) {
-            std::vector<ReplaySummary> expected = plain;
-            sortRows(expected, ColMapTitle, type, descending);
-            const std::vector<int> order = stableSortOrder(rows, ColMapTitle, type, descending);
-            for (size_t i = 0; i < order.size(); ++i)
-                QCOMPARE(plain[static_cast<size_t>(order[i])].record.columns[ColFilePath],
-                         expected[i].record.columns[ColFilePath]);
-        }
-    }
 }
 
 void CatalogueListTest::headerSortPerType_data() {
