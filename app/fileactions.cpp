@@ -82,19 +82,20 @@ bool moveSelected(CatalogueList& source, const std::string& destinationFolder,
     return true;
 }
 
-void exportList(const CatalogueList& list, const ActionContext& context) {
+void exportThenOffer(const ActionContext& context, Text title,
+                     const std::function<ExportResult(const std::string& path)>& write) {
     std::string startFolder = context.exportFolder ? *context.exportFolder : std::string();
     if (startFolder.empty())
         startFolder = withTrailingSeparator(pathFromUi(QDir::homePath()));
-    const std::optional<std::string> chosen = context.platform.chooseSaveFile(
-        context.window, uiText(context.texts.text(Text::ExportTitle)),
-        QStringLiteral("Excel file (*.xls)"), startFolder);
+    const std::optional<std::string> chosen =
+        context.platform.chooseSaveFile(context.window, uiText(context.texts.text(title)),
+                                        QStringLiteral("Excel file (*.xls)"), startFolder);
     if (!chosen || chosen->empty())
         return;
     ExportResult result;
     {
         BusyCursor busy;
-        result = exportCatalogueXls(*chosen, list.exportSource());
+        result = write(*chosen);
     }
     if (!result.written) {
         context.platform.showMessage(
@@ -111,6 +112,12 @@ void exportList(const CatalogueList& list, const ActionContext& context) {
     if (context.platform.askYesNo(context.window, Platform::Icon::None,
                                   QStringLiteral("Excel Writer"), question))
         context.platform.openFile(result.path);
+}
+
+void exportList(const CatalogueList& list, const ActionContext& context) {
+    exportThenOffer(context, Text::ExportTitle, [&list](const std::string& path) {
+        return exportCatalogueXls(path, list.exportSource());
+    });
 }
 
 std::optional<UploadInputs> uploadInputs(const std::string& path, const ActionContext& context) {

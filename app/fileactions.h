@@ -1,9 +1,12 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "base/settings.h"
+#include "base/textid.h"
+#include "xls/catalogueexport.h"
 
 class CatalogueList;
 class Platform;
@@ -41,9 +44,14 @@ void deleteSelected(CatalogueList& list);
 bool moveSelected(CatalogueList& source, const std::string& destinationFolder,
                   const ActionContext& context);
 
-// Asks for a file name (title text 77, opening in the last export's folder or
-// the home folder) and writes the list to it as a
-// spreadsheet, then offers to open it, or tells that it could not be written.
+// The one export of the program's windows: asks for a file name (titled
+// `title`, opening in the last export's folder or the home folder), writes the
+// spreadsheet there with `write`, then offers to open it, or tells that it
+// could not be written.
+void exportThenOffer(const ActionContext& context, Text title,
+                     const std::function<ExportResult(const std::string& path)>& write);
+
+// The list as it shows, under title text 77.
 void exportList(const CatalogueList& list, const ActionContext& context);
 
 // An upload in two steps, the transfer between them off the interface thread.
