@@ -1,9 +1,7 @@
 #include "app/aboutwindow.h"
 
 #include <algorithm>
-#include <atomic>
 #include <functional>
-#include <mutex>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -14,10 +12,9 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "app/busywait.h"
+#include "app/inputdropper.h"
 #include "base/language.h"
 #include "base/version.h"
-#include "net/versioncheck.h"
 #include "platform/platform.h"
 #include "ui/escape.h"
 #include "ui/uitext.h"
@@ -211,74 +208,4 @@ void AboutWindow::setAlpha(int alpha) {
     static const bool hasOpacity = windowSystemHasOpacity();
     if (hasOpacity)
         setWindowOpacity(alpha / 255.0);
-}
-
-// What the worker and the fetch share: the worker posts only while the fetch
-// still waits for it.
-struct AboutMessageFetch::Mailbox {
-    std::mutex mutex;
-    AboutMessageFetch* owner = nullptr;
-    std::atomic<bool> done{false};
-};
-
-AboutMessageFetch::AboutMessageFetch(QObject* parent)
-    : QObject(parent) {}
-
-AboutMessageFetch::~AboutMessageFetch() {
-    cancel();
-    detachWorker();
-}
-
-bool AboutMessageFetch::start(const std::string& host, const std::string& languageFile,
-                              const LanguageTable& texts) {
-    if (m_running)
-        return false;
-    detachWorker();
-    m_running = true;
-    m_mailbox = std::make_shared<Mailbox>();
-    m_mailbox->owner = this;
-    std::shared_ptr<Mailbox> mailbox = m_mailbox;
-    m_worker = std::thread([mailbox, host, languageFile, texts] {
-        const std::string message = aboutMessage(checkForNewVersion(host), languageFile, texts);
-        {
-            std::lock_guard<std::mutex> lock(mailbox->mutex);
-            if (AboutMessageFetch* owner = mailbox->owner) {
-                QMetaObject::invokeMethod(
-                    owner,
-                    [owner, mailbox, message] {
-                        {
-                            // Posted just before a cancel: not wanted any more.
-                            std::lock_guard<std::mutex> lock(mailbox->mutex);
-                            if (mailbox->owner != owner)
-                                return;
-                            mailbox->owner = nullptr;
-                        }
-                        owner->m_running = false;
-                        emit owner->finished(message);
-                    },
-                    Qt::QueuedConnection);
-            }
-        }
-        mailbox->done = true;
-    });
-    return true;
-}
-
-void AboutMessageFetch::cancel() {
-    if (m_mailbox) {
-        std::lock_guard<std::mutex> lock(m_mailbox->mutex);
-        m_mailbox->owner = nullptr;
-    }
-    m_running = false;
-}
-
-void AboutMessageFetch::detachWorker() {
-    if (!m_worker.joinable())
-        return;
-    // A finished worker is joined; one still waiting for the network ends on
-    // its own, so nothing here ever waits for a slow server.
-    if (m_mailbox->done)
-        m_worker.join();
-    else
-        m_worker.detach();
 }

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <memory>
 #include <string>
-#include <thread>
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -57,34 +55,4 @@ private:
     int m_alpha = 0;
     int m_direction = 0; // +1 fading in, -1 fading out, 0 still
     bool m_closing = false;
-};
-
-// Downloads the version document on a thread of its own and delivers the
-// About message on the interface thread, so that the program keeps painting
-// while it waits for the server.
-class AboutMessageFetch : public QObject {
-    Q_OBJECT
-
-public:
-    explicit AboutMessageFetch(QObject* parent = nullptr);
-    ~AboutMessageFetch() override;
-
-    // False, and nothing started, while a download is still running.
-    bool start(const std::string& host, const std::string& languageFile,
-               const LanguageTable& texts);
-    bool isRunning() const { return m_running; }
-    // Forgets a running download: finished() will not come for it.
-    void cancel();
-
-signals:
-    // The chosen message, in the program's bytes.
-    void finished(const std::string& message);
-
-private:
-    struct Mailbox;
-    void detachWorker();
-
-    std::shared_ptr<Mailbox> m_mailbox;
-    std::thread m_worker;
-    bool m_running = false;
 };

@@ -22,13 +22,6 @@
 
 namespace {
 
-// The path column holds the file system's bytes, not Windows-1251 text:
-// only its Latin letters are folded.
-bool filterMatches(std::string_view cell, int column, std::string_view prefix) {
-    return column == ColFilePath ? startsWithFolded(cell, prefix)
-                                 : startsWithFilterFolded(cell, prefix);
-}
-
 ColumnTitles columnTitles(const LanguageTable& texts) {
     ColumnTitles titles;
     for (int column = 1; column < kCatalogueColumns; ++column)
@@ -92,28 +85,21 @@ protected:
 
 } // namespace
 
+// The list's state lives in the core (catalogue/liststate.h); the widget
+// shows it through the model and keeps the view's place over its changes.
 struct CatalogueList::Impl : CatalogueSource {
-    CatalogueKind kind;
+    CatalogueListState state;
     CatalogueModel* model = nullptr;
     QTableView* view = nullptr;
     FilterHeader* header = nullptr;
-    ColumnSorter sorter;
-    bool filterOn = false;
-    // The rows to filter: the list's rows in their order when the filter was
-    // switched on or the list was filled, less the rows removed since.
-    std::vector<CatalogueRow> snapshot;
-    int filterColumn = -1; // the last filter applied, applied again to new rows
-    QString filterText;
-    std::string filterPrefix; // filterText as the cells hold it
-    int folderRows = 0;       // rows filled in less rows removed, whatever a filter shows
 
-    int rowCount() const override { return model->rowCount(); }
+    int rowCount() const override { return static_cast<int>(state.rows.size()); }
     std::string cellText(int row, int column) const override {
         if (column < 0 || column >= kCatalogueColumns)
             return {};
         if (row < 0)
             return model->title(column);
-        if (row >= model->rowCount())
+        if (row >= rowCount())
             return {};
         // The sheet holds Windows-1251 texts; a path is the file system's UTF-8.
         if (column == ColFilePath)
@@ -122,97 +108,66 @@ struct CatalogueList::Impl : CatalogueSource {
     }
 
     void sort(int column, int direction) {
-        model->sortByColumn(column, catalogueSortType(kind, column), direction < 0);
-        markSorted(column, direction);
+        sortList(state, column, direction, *model);
+        showSortMark(column, direction);
     }
-    void markSorted(int column, int direction) {
-        sorter.sorted(column, direction);
+    void showSortMark(int column, int direction) {
         header->setSortIndicator(column, direction < 0 ? Qt::DescendingOrder : Qt::AscendingOrder);
     }
 
     void applyFilter(int column, const QString& text);
-    bool passesFilter(const ReplaySummary& row) const {
-        return !filterOn || filterColumn < 0 ||
-               filterMatches(row.record.columns[static_cast<size_t>(filterColumn)], filterColumn,
-                             filterPrefix);
-    }
-    // Runs a change of rows, then (with `resort`) sorts them again as they
-    // were sorted, and keeps the row at the top of the view there, unless the
-    // view was at its top, where new rows are to be seen.
-    void keepingView(const std::function<void()>& change, bool resort);
-    void removeWhere(const std::function<bool(const ReplaySummary&)>& gone);
+    // After a filter's rebuild every hidden column is sized to fit its content.
+    void showHiddenColumns();
+    // Runs a change of rows and keeps the row at the top of the view there,
+    // unless the view was at its top, where new rows are to be seen.
+    void keepingView(const std::function<void()>& change);
 };
 
-void CatalogueList::Impl::keepingView(const std::function<void()>& change, bool resort) {
+void CatalogueList::Impl::keepingView(const std::function<void()>& change) {
     QScrollBar* scroll = view->verticalScrollBar();
     const bool atTop = scroll->value() == 0;
     const int topRow = view->rowAt(0);
     CatalogueRow anchor =
-        !atTop && topRow >= 0 ? model->rows()[static_cast<size_t>(topRow)] : CatalogueRow();
+        !atTop && topRow >= 0 ? state.rows[static_cast<size_t>(topRow)] : CatalogueRow();
     const int anchorY = topRow >= 0 ? view->rowViewportPosition(topRow) : 0;
     change();
-    if (resort) {
-        // A list never sorted holds a scan's rows: newest first.
-        const int column = sorter.lastColumn() >= 0 ? sorter.lastColumn() : kNewestFirstColumn;
-        const bool descending = sorter.lastColumn() >= 0 ? sorter.clickDirection(column) > 0 : true;
-        model->sortByColumn(column, catalogueSortType(kind, column), descending);
-    }
     if (!anchor)
         return;
-    const std::vector<CatalogueRow>& rows = model->rows();
-    const auto found = std::find(rows.begin(), rows.end(), anchor);
-    if (found == rows.end())
+    const auto found = std::find(state.rows.begin(), state.rows.end(), anchor);
+    if (found == state.rows.end())
         return;
-    const int row = static_cast<int>(found - rows.begin());
+    const int row = static_cast<int>(found - state.rows.begin());
     if (view->verticalScrollMode() == QAbstractItemView::ScrollPerItem)
         scroll->setValue(scroll->value() + row - view->rowAt(0));
     else
         scroll->setValue(scroll->value() + view->rowViewportPosition(row) - anchorY);
 }
 
-void CatalogueList::Impl::removeWhere(const std::function<bool(const ReplaySummary&)>& gone) {
-    const size_t held = snapshot.size();
-    snapshot.erase(std::remove_if(snapshot.begin(), snapshot.end(),
-                                  [&](const CatalogueRow& row) { return gone(*row); }),
-                   snapshot.end());
-    const int shown = model->rowCount();
-    keepingView([&] { model->removeRowsWhere(gone); }, false);
-    // With the filter on the snapshot holds the folder's rows, else the model.
-    folderRows -= filterOn ? static_cast<int>(held - snapshot.size()) : shown - model->rowCount();
-}
-
 void CatalogueList::Impl::applyFilter(int column, const QString& text) {
-    if (!filterOn || column < 0 || column >= kCatalogueColumns)
-        return;
-    filterColumn = column;
-    filterText = text;
     // The path column holds the file system's bytes, the others texts.
-    const std::string prefix =
+    std::string prefix =
         column == ColFilePath ? pathFromUi(text) : utf8ToCp1251(text.toStdString());
-    filterPrefix = prefix;
-    std::vector<CatalogueRow> rows;
-    rows.reserve(snapshot.size());
-    for (const CatalogueRow& row : snapshot) {
-        if (filterMatches(row->record.columns[static_cast<size_t>(column)], column, prefix))
-            rows.push_back(row);
-    }
     // One repaint when the rebuild is complete.
     view->setUpdatesEnabled(false);
-    model->setRows(std::move(rows));
+    if (applyListFilter(state, column, std::move(prefix), *model))
+        showHiddenColumns();
+    view->setUpdatesEnabled(true);
+}
+
+void CatalogueList::Impl::showHiddenColumns() {
     for (int c = 0; c < kCatalogueColumns; ++c) {
         if (header->isSectionHidden(c) || header->sectionSize(c) == 0) {
             header->showSection(c);
             view->resizeColumnToContents(c);
         }
     }
-    view->setUpdatesEnabled(true);
 }
 
 CatalogueList::CatalogueList(CatalogueKind kind, const LanguageTable& texts, QWidget* parent)
     : QWidget(parent)
     , m_impl(new Impl) {
-    m_impl->kind = kind;
-    m_impl->model = new CatalogueModel(columnTitles(texts), this);
+    m_impl->state.kind = kind;
+    m_impl->model = new CatalogueModel(columnTitles(texts), m_impl->state, this);
 
     auto* view = new CatalogueView(kind == CatalogueKind::Replays, this);
     view->setObjectName(kind == CatalogueKind::Replays ? QStringLiteral("replaysTableView")
@@ -252,8 +207,9 @@ CatalogueList::CatalogueList(CatalogueKind kind, const LanguageTable& texts, QWi
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view);
 
-    connect(header, &QHeaderView::sectionClicked, this,
-            [this](int column) { m_impl->sort(column, m_impl->sorter.clickDirection(column)); });
+    connect(header, &QHeaderView::sectionClicked, this, [this](int column) {
+        m_impl->sort(column, m_impl->state.sorter.clickDirection(column));
+    });
     connect(header, &FilterHeader::filterEdited, this,
             [this](int column, const QString& text) { m_impl->applyFilter(column, text); });
     connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, header,
@@ -275,106 +231,59 @@ CatalogueList::~CatalogueList() {
 }
 
 CatalogueKind CatalogueList::kind() const {
-    return m_impl->kind;
+    return m_impl->state.kind;
 }
 
 void CatalogueList::setRows(std::vector<ReplaySummary> rows) {
-    // The rows stay where the scan put them: each row's pointer shares the
-    // ownership of the whole vector, so 100,000 rows are neither moved nor
-    // allocated one by one. The vector goes with the last of its rows, so
-    // room it grew for and did not use is given back first.
-    if (rows.capacity() - rows.size() > rows.size() / 8)
-        rows.shrink_to_fit();
-    const auto held = std::make_shared<const std::vector<ReplaySummary>>(std::move(rows));
-    std::vector<CatalogueRow> shared;
-    shared.reserve(held->size());
-    for (const ReplaySummary& row : *held)
-        shared.emplace_back(held, &row);
-    m_impl->folderRows = static_cast<int>(shared.size());
-    m_impl->model->setRows(std::move(shared));
-    // A rescan while the filter is on filters the new rows, not the old ones.
-    if (m_impl->filterOn) {
-        m_impl->snapshot = m_impl->model->rows();
-        if (m_impl->filterColumn >= 0)
-            m_impl->applyFilter(m_impl->filterColumn, m_impl->filterText);
-    }
+    setListRows(m_impl->state, std::move(rows), *m_impl->model);
+    if (m_impl->state.filterOn && m_impl->state.filterColumn >= 0)
+        m_impl->showHiddenColumns();
 }
 
 void CatalogueList::clear() {
-    m_impl->model->setRows({});
-    m_impl->snapshot.clear();
-    m_impl->folderRows = 0;
+    clearList(m_impl->state, *m_impl->model);
 }
 
 int CatalogueList::folderRowCount() const {
-    return m_impl->folderRows;
+    return m_impl->state.folderRows;
 }
 
 int CatalogueList::rowCount() const {
-    return m_impl->model->rowCount();
+    return m_impl->rowCount();
 }
 
 const ReplaySummary& CatalogueList::row(int index) const {
-    return m_impl->model->summary(index);
+    return *m_impl->state.rows[static_cast<size_t>(index)];
 }
 
 void CatalogueList::removeRow(int index) {
-    if (index < 0 || index >= rowCount())
-        return;
-    // A deleted or moved replay must not come back at the next filter change.
-    std::vector<CatalogueRow>& snapshot = m_impl->snapshot;
-    const auto held = std::find(snapshot.begin(), snapshot.end(), m_impl->model->rows()[index]);
-    if (held != snapshot.end())
-        snapshot.erase(held);
-    m_impl->model->removeRows(index, 1);
-    --m_impl->folderRows;
+    removeListRow(m_impl->state, index, *m_impl->model);
 }
 
 void CatalogueList::putRow(ReplaySummary row) {
-    const std::string& path = row.record.columns[ColFilePath];
-    const std::vector<CatalogueRow>& rows = m_impl->model->rows();
-    auto samePath = [&path](const CatalogueRow& shown) {
-        return shown->record.columns[ColFilePath] == path;
-    };
-    const auto shown = std::find_if(rows.begin(), rows.end(), samePath);
-    // With the filter on the folder's rows are the snapshot, else the model's.
-    std::vector<CatalogueRow>& snapshot = m_impl->snapshot;
-    const auto kept = m_impl->filterOn ? std::find_if(snapshot.begin(), snapshot.end(), samePath)
-                                       : snapshot.end();
-    const CatalogueRow* known = m_impl->filterOn ? (kept != snapshot.end() ? &*kept : nullptr)
-                                                 : (shown != rows.end() ? &*shown : nullptr);
-    if (known && (**known).kind == row.kind && (**known).record.columns == row.record.columns)
-        return;
-    if (!known)
-        ++m_impl->folderRows;
-    const auto fresh = std::make_shared<const ReplaySummary>(std::move(row));
-    if (m_impl->filterOn) {
-        if (kept != snapshot.end())
-            *kept = fresh;
-        else
-            snapshot.push_back(fresh);
-    }
-    const int at = shown == rows.end() ? -1 : static_cast<int>(shown - rows.begin());
-    m_impl->keepingView(
-        [&] {
-            if (at >= 0 && m_impl->passesFilter(*fresh))
-                m_impl->model->replaceRow(at, fresh);
-            else if (at >= 0)
-                m_impl->model->removeRows(at, 1);
-            else if (m_impl->passesFilter(*fresh))
-                m_impl->model->appendRow(fresh);
-        },
-        true);
+    m_impl->keepingView([&] {
+        if (putListRow(m_impl->state, std::move(row), *m_impl->model))
+            sortListAgain(m_impl->state, *m_impl->model);
+    });
 }
 
 void CatalogueList::removePath(const std::string& path) {
-    m_impl->removeWhere(
-        [&path](const ReplaySummary& row) { return row.record.columns[ColFilePath] == path; });
+    m_impl->keepingView([&] {
+        removeListRowsWhere(
+            m_impl->state,
+            [&path](const ReplaySummary& row) { return row.record.columns[ColFilePath] == path; },
+            *m_impl->model);
+    });
 }
 
 void CatalogueList::removeFolder(const std::string& folder) {
-    m_impl->removeWhere([&folder](const ReplaySummary& row) {
-        return isInFolder(row.record.columns[ColFilePath], folder);
+    m_impl->keepingView([&] {
+        removeListRowsWhere(
+            m_impl->state,
+            [&folder](const ReplaySummary& row) {
+                return isInFolder(row.record.columns[ColFilePath], folder);
+            },
+            *m_impl->model);
     });
 }
 
@@ -431,7 +340,8 @@ void CatalogueList::sortNow(int column, int direction) {
 void CatalogueList::markSorted(int column, int direction) {
     if (rowCount() == 0 || column < 0 || column >= kCatalogueColumns)
         return;
-    m_impl->markSorted(column, direction);
+    m_impl->state.sorter.sorted(column, direction);
+    m_impl->showSortMark(column, direction);
 }
 
 int CatalogueList::columnWidth(int column) const {
@@ -472,20 +382,12 @@ void CatalogueList::setColumnOrder(const ColumnOrder& order) {
 }
 
 void CatalogueList::setFilterOn(bool on) {
-    if (on == m_impl->filterOn)
-        return;
-    m_impl->filterOn = on;
-    m_impl->filterColumn = -1;
-    m_impl->filterText.clear();
-    if (on)
-        m_impl->snapshot = m_impl->model->rows();
-    else
-        std::vector<CatalogueRow>().swap(m_impl->snapshot);
-    m_impl->header->setFilterBarVisible(on);
+    if (setListFilterOn(m_impl->state, on))
+        m_impl->header->setFilterBarVisible(on);
 }
 
 bool CatalogueList::isFilterOn() const {
-    return m_impl->filterOn;
+    return m_impl->state.filterOn;
 }
 
 const CatalogueSource& CatalogueList::exportSource() const {

@@ -13,22 +13,14 @@ const QColor kUnfinishedBackground(250, 216, 222);
 
 } // namespace
 
-std::vector<int> stableSortOrder(const std::vector<CatalogueRow>& rows, int column, SortType type,
-                                 bool descending) {
-    std::vector<std::string_view> cells;
-    cells.reserve(rows.size());
-    for (const CatalogueRow& row : rows)
-        cells.push_back(row->record.columns[static_cast<size_t>(column)]);
-    const std::vector<size_t> order = stableSortOrder(cells, type, descending);
-    return std::vector<int>(order.begin(), order.end());
-}
-
-CatalogueModel::CatalogueModel(ColumnTitles titles, QObject* parent)
+CatalogueModel::CatalogueModel(ColumnTitles titles, const CatalogueListState& state,
+                               QObject* parent)
     : QAbstractTableModel(parent)
-    , m_titles(std::move(titles)) {}
+    , m_titles(std::move(titles))
+    , m_state(state) {}
 
 int CatalogueModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+    return parent.isValid() ? 0 : static_cast<int>(m_state.rows.size());
 }
 
 int CatalogueModel::columnCount(const QModelIndex& parent) const {
@@ -70,63 +62,39 @@ QVariant CatalogueModel::headerData(int section, Qt::Orientation orientation, in
     return uiText(title(section));
 }
 
-bool CatalogueModel::removeRows(int row, int count, const QModelIndex& parent) {
-    if (parent.isValid() || row < 0 || count <= 0 || row + count > rowCount())
-        return false;
-    beginRemoveRows(parent, row, row + count - 1);
-    m_rows.erase(m_rows.begin() + row, m_rows.begin() + row + count);
-    endRemoveRows();
-    return true;
+void CatalogueModel::aboutToReset() {
+    beginResetModel();
 }
 
-void CatalogueModel::setRows(std::vector<CatalogueRow> rows) {
-    beginResetModel();
-    m_rows = std::move(rows);
+void CatalogueModel::resetDone() {
     endResetModel();
 }
 
-void CatalogueModel::appendRow(CatalogueRow row) {
-    const int at = rowCount();
-    beginInsertRows({}, at, at);
-    m_rows.push_back(std::move(row));
+void CatalogueModel::aboutToInsert(int first, int last) {
+    beginInsertRows({}, first, last);
+}
+
+void CatalogueModel::inserted() {
     endInsertRows();
 }
 
-void CatalogueModel::replaceRow(int row, CatalogueRow with) {
-    if (row < 0 || row >= rowCount())
-        return;
-    m_rows[static_cast<size_t>(row)] = std::move(with);
+void CatalogueModel::aboutToRemove(int first, int last) {
+    beginRemoveRows({}, first, last);
+}
+
+void CatalogueModel::removed() {
+    endRemoveRows();
+}
+
+void CatalogueModel::replaced(int row) {
     emit dataChanged(index(row, 0), index(row, kCatalogueColumns - 1));
 }
 
-void CatalogueModel::removeRowsWhere(const std::function<bool(const ReplaySummary&)>& remove) {
-    for (int last = rowCount() - 1; last >= 0; --last) {
-        if (!remove(*m_rows[static_cast<size_t>(last)]))
-            continue;
-        int first = last;
-        while (first > 0 && remove(*m_rows[static_cast<size_t>(first - 1)]))
-            --first;
-        removeRows(first, last - first + 1);
-        last = first;
-    }
+void CatalogueModel::aboutToReorder() {
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-void CatalogueModel::sortByColumn(int column, SortType type, bool descending) {
-    if (column < 0 || column >= kCatalogueColumns)
-        return;
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    const std::vector<int> order = stableSortOrder(m_rows, column, type, descending);
-
-    std::vector<CatalogueRow> sorted;
-    sorted.reserve(m_rows.size());
-    std::vector<int> newRowOf(m_rows.size());
-    for (size_t i = 0; i < order.size(); ++i) {
-        const auto old = static_cast<size_t>(order[i]);
-        sorted.push_back(std::move(m_rows[old]));
-        newRowOf[old] = static_cast<int>(i);
-    }
-    m_rows = std::move(sorted);
-
+void CatalogueModel::reordered(const std::vector<int>& newRowOf) {
     const QModelIndexList from = persistentIndexList();
     QModelIndexList to;
     to.reserve(from.size());

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QString>
 
-#include "app/busywait.h"
 #include "app/cataloguelist.h"
 #include "base/charset.h"
 #include "base/language.h"
@@ -83,19 +82,20 @@ bool moveSelected(CatalogueList& source, const std::string& destinationFolder,
     return true;
 }
 
-void exportList(const CatalogueList& list, const ActionContext& context) {
+void exportThenOffer(const ActionContext& context, Text title,
+                     const std::function<ExportResult(const std::string& path)>& write) {
     std::string startFolder = context.exportFolder ? *context.exportFolder : std::string();
     if (startFolder.empty())
         startFolder = withTrailingSeparator(pathFromUi(QDir::homePath()));
-    const std::optional<std::string> chosen = context.platform.chooseSaveFile(
-        context.window, uiText(context.texts.text(Text::ExportTitle)),
-        QStringLiteral("Excel file (*.xls)"), startFolder);
+    const std::optional<std::string> chosen =
+        context.platform.chooseSaveFile(context.window, uiText(context.texts.text(title)),
+                                        QStringLiteral("Excel file (*.xls)"), startFolder);
     if (!chosen || chosen->empty())
         return;
     ExportResult result;
     {
         BusyCursor busy;
-        result = exportCatalogueXls(*chosen, list.exportSource());
+        result = write(*chosen);
     }
     if (!result.written) {
         context.platform.showMessage(
@@ -114,20 +114,29 @@ void exportList(const CatalogueList& list, const ActionContext& context) {
         context.platform.openFile(result.path);
 }
 
-void uploadReplayFile(const std::string& path, const ActionContext& context) {
-    const Account account = readAccount(context.settingsPath);
-    if (account.login.empty() || account.password.empty()) {
-        warn(context, uiText(context.texts.text(Text::AccountMissing)));
-        return;
-    }
-    const std::string host = readOnlineHosts(context.settingsPath).uploadHost;
-    UploadResult result;
-    runWhileWindowWaits(context.window, [&] {
-        result = uploadReplay(host, account.login, account.password, path);
+void exportList(const CatalogueList& list, const ActionContext& context) {
+    exportThenOffer(context, Text::ExportTitle, [&list](const std::string& path) {
+        return exportCatalogueXls(path, list.exportSource());
     });
+}
+
+std::optional<UploadInputs> uploadInputs(const std::string& path, const ActionContext& context) {
+    UploadInputs inputs{path, readOnlineHosts(context.settingsPath).uploadHost,
+                        readAccount(context.settingsPath)};
+    if (inputs.account.login.empty() || inputs.account.password.empty()) {
+        warn(context, uiText(context.texts.text(Text::AccountMissing)));
+        return std::nullopt;
+    }
+    return inputs;
+}
+
+void actOnUpload(const std::string& path, const UploadResult& result,
+                 const ActionContext& context) {
     switch (result.failure) {
     case UploadFailure::None:
         break;
+    case UploadFailure::Cancelled:
+        return;
     case UploadFailure::CannotReadReplay:
     case UploadFailure::ReplayTooLarge:
         warn(context, uiText(context.texts.text(Text::ReplayUnreadable)) + uiPath(path));

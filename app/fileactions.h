@@ -1,12 +1,19 @@
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
+
+#include "base/settings.h"
+#include "base/textid.h"
+#include "xls/catalogueexport.h"
 
 class CatalogueList;
 class Platform;
 class QString;
 class QWidget;
 struct LanguageTable;
+struct UploadResult;
 
 // The actions on the replays of one list. Every dialog, message and shell
 // open goes through the platform seam; messages are titled text 78.
@@ -37,14 +44,28 @@ void deleteSelected(CatalogueList& list);
 bool moveSelected(CatalogueList& source, const std::string& destinationFolder,
                   const ActionContext& context);
 
-// Asks for a file name (title text 77, opening in the last export's folder or
-// the home folder) and writes the list to it as a
-// spreadsheet, then offers to open it, or tells that it could not be written.
+// The one export of the program's windows: asks for a file name (titled
+// `title`, opening in the last export's folder or the home folder), writes the
+// spreadsheet there with `write`, then offers to open it, or tells that it
+// could not be written.
+void exportThenOffer(const ActionContext& context, Text title,
+                     const std::function<ExportResult(const std::string& path)>& write);
+
+// The list as it shows, under title text 77.
 void exportList(const CatalogueList& list, const ActionContext& context);
 
-// Sends the replay to the hosting service under the stored account and acts
-// on the answer.
-void uploadReplayFile(const std::string& path, const ActionContext& context);
+// An upload in two steps, the transfer between them off the interface thread.
+// First what it needs: the stored account and the service's host; nothing,
+// after a message, when no account is stored.
+struct UploadInputs {
+    std::string path;
+    std::string host;
+    Account account;
+};
+std::optional<UploadInputs> uploadInputs(const std::string& path, const ActionContext& context);
+// Then acting on the outcome: a failure's message, or on success the offer to
+// open the uploaded battle's page.
+void actOnUpload(const std::string& path, const UploadResult& result, const ActionContext& context);
 
 // Name of the hosting service's site, the caption of the list menu's item.
 inline constexpr char kHostingSiteName[] = "ReelVault";

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
-#include <mutex>
+#include <utility>
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoopLocker>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -22,6 +22,7 @@
 #include "app/cataloguelist.h"
 #include "app/fileactions.h"
 #include "app/folderwatcher.h"
+#include "app/jobrunner.h"
 #include "app/progresswindow.h"
 #include "app/settingswindow.h"
 #include "app/statisticswindow.h"
@@ -30,6 +31,7 @@
 #include "card/cardwindow.h"
 #include "catalogue/scan.h"
 #include "catalogue/scanindex.h"
+#include "net/upload.h"
 #include "net/versioncheck.h"
 #include "platform/platform.h"
 #include "ui/uitext.h"
@@ -95,48 +97,20 @@ constexpr QColor kNewerVersionBackground(255, 10, 0);
 
 } // namespace
 
-// What the version check thread and the window share: the thread posts to the
-// window only while the window exists.
-struct MainWindow::VersionMailbox {
-    std::mutex mutex;
-    MainWindow* window = nullptr;
-    std::atomic<bool> done{false};
-};
-
 MainWindow::MainWindow(Platform& platform, QWidget* parent)
     : QMainWindow(parent)
-    , m_platform(platform)
-    , m_versionMailbox(std::make_shared<VersionMailbox>()) {
-    m_versionMailbox->window = this;
-    m_settingsTooLarge = settingsTooLarge(kSettingsFile);
-    m_languageFile = readLanguageFileName(kSettingsFile);
-    m_texts = loadLanguageTable(m_languageFile);
-    m_folders = readFolders(kSettingsFile, m_texts);
-    m_context.texts = &m_texts;
-    m_context.languagePath = m_languageFile;
-    m_context.settingsPath = kSettingsFile;
-    m_context.cache = &m_cache;
-    // Without a usable index every scan reads every file; nothing else changes.
-    m_index = std::make_unique<ScanIndex>();
-    openScanIndex(*m_index, kScanIndexFile);
+    , m_platform(platform) {
+    m_jobs = new JobRunner(this);
+    openSession(m_session, SessionUse::Program);
     m_images = loadImages();
     buildWindow();
     applyStoredLayout();
 }
 
 MainWindow::~MainWindow() {
-    {
-        std::lock_guard<std::mutex> lock(m_versionMailbox->mutex);
-        m_versionMailbox->window = nullptr;
-    }
-    // A finished check is joined; one still waiting for the network is left
-    // to end on its own, so closing never waits for a slow server.
-    if (m_versionThread.joinable()) {
-        if (m_versionMailbox->done)
-            m_versionThread.join();
-        else
-            m_versionThread.detach();
-    }
+    // First: transfers are cancelled and every job joined, so nothing runs
+    // on after the window (a scan still running is waited for).
+    delete m_jobs;
     delete m_card;
     delete m_settings;
     delete m_about;
@@ -150,7 +124,7 @@ QToolButton* MainWindow::imageButton(QWidget* parent, const QString& name, Image
     const QImage& picture = m_images.images[static_cast<size_t>(image)];
     if (!picture.isNull())
         button->setIconSize(picture.size());
-    button->setToolTip(uiText(m_texts.text(tip)));
+    button->setToolTip(uiText(m_session.texts.text(tip)));
     button->setGeometry(geometry);
     return button;
 }
@@ -169,7 +143,7 @@ void MainWindow::buildWindow() {
         auto* field = new QLineEdit(central);
         field->setObjectName(name);
         field->setReadOnly(true);
-        field->setToolTip(uiText(m_texts.text(tip)));
+        field->setToolTip(uiText(m_session.texts.text(tip)));
         field->setGeometry(geometry);
         return field;
     };
@@ -205,7 +179,7 @@ void MainWindow::buildWindow() {
     m_favouritesCount->setObjectName(QStringLiteral("favouritesCountLabel"));
     statusBar()->addWidget(m_replaysCount, 1);
     statusBar()->addWidget(m_favouritesCount, 1);
-    m_watchLimitLabel = new QLabel(uiText(m_texts.text(Text::WatchLimit)), this);
+    m_watchLimitLabel = new QLabel(uiText(m_session.texts.text(Text::WatchLimit)), this);
     m_watchLimitLabel->setObjectName(QStringLiteral("watchLimitLabel"));
     m_watchLimitLabel->hide();
     statusBar()->addWidget(m_watchLimitLabel, 2);
@@ -216,8 +190,6 @@ void MainWindow::buildWindow() {
             [this] { chooseFolder(CatalogueKind::Favourites); });
     connect(refreshButton, &QToolButton::clicked, this, &MainWindow::refresh);
     connect(settingsButton, &QToolButton::clicked, this, &MainWindow::openSettings);
-    m_aboutFetch = new AboutMessageFetch(this);
-    connect(m_aboutFetch, &AboutMessageFetch::finished, this, &MainWindow::onAboutMessage);
     connect(m_aboutButton, &QToolButton::clicked, this, &MainWindow::openAbout);
 
     // Every button and both folder fields stay in view, and the lists keep
@@ -232,13 +204,14 @@ void MainWindow::buildTab(CatalogueKind which) {
     Tab& t = tab(which);
     t.watcher = new FolderWatcher(this);
     t.watcher->setObjectName(prefix + QStringLiteral("FolderWatcher"));
-    connect(t.watcher, &FolderWatcher::replayReady, this,
-            [this, which](const std::string& path) { onReplayReady(which, path); });
+    connect(t.watcher, &FolderWatcher::replayReady, this, [this, which](const std::string& path) {
+        onLiveChange({LiveChange::Kind::ReplayReady, which, path});
+    });
     connect(t.watcher, &FolderWatcher::replayGone, this, [this, which](const std::string& path) {
-        onLiveChange(which, [&path](CatalogueList& list) { list.removePath(path); });
+        onLiveChange({LiveChange::Kind::ReplayGone, which, path});
     });
     connect(t.watcher, &FolderWatcher::folderGone, this, [this, which](const std::string& folder) {
-        onLiveChange(which, [&folder](CatalogueList& list) { list.removeFolder(folder); });
+        onLiveChange({LiveChange::Kind::FolderGone, which, folder});
     });
     connect(t.watcher, &FolderWatcher::watchLimitReached, this,
             [this] { m_watchLimitLabel->show(); });
@@ -264,7 +237,7 @@ void MainWindow::buildTab(CatalogueKind which) {
     t.filterButton->setCheckable(true);
     t.statisticsButton = imageButton(page, prefix + QStringLiteral("StatisticsButton"),
                                      ImageStatistics, Text::StatisticsTip, QRect(270, 5, 32, 32));
-    t.hintLabel = new QLabel(uiText(m_texts.text(Text::Hint)), page);
+    t.hintLabel = new QLabel(uiText(m_session.texts.text(Text::Hint)), page);
     t.hintLabel->setObjectName(prefix + QStringLiteral("HintLabel"));
     // 10 pixels right of its old place, clear of the Statistics button.
     t.hintLabel->setGeometry(310, 20, 400, 20);
@@ -272,7 +245,7 @@ void MainWindow::buildTab(CatalogueKind which) {
     hintPalette.setColor(QPalette::WindowText, kHintColour);
     t.hintLabel->setPalette(hintPalette);
 
-    t.list = new CatalogueList(which, m_texts, page);
+    t.list = new CatalogueList(which, m_session.texts, page);
     t.list->setObjectName(prefix + QStringLiteral("CatalogueList"));
     // At 8 points a date with its time (101 pixels of text in Arial's
     // metrics) and the longer map names do not fit the 100-pixel columns;
@@ -285,7 +258,7 @@ void MainWindow::buildTab(CatalogueKind which) {
     t.list->view()->installEventFilter(this);
 
     m_tabs->addTab(page, m_images.icon(replays ? ImageReplaysTab : ImageFavouritesTab),
-                   uiText(m_texts.text(replays ? Text::ReplaysTab : Text::FavouritesTab)));
+                   uiText(m_session.texts.text(replays ? Text::ReplaysTab : Text::FavouritesTab)));
 
     connect(t.exportButton, &QToolButton::clicked, this, [this, which] { onExport(which); });
     connect(t.cardButton, &QToolButton::clicked, this, [this, which] { onCardButton(which); });
@@ -309,7 +282,8 @@ CatalogueList& MainWindow::list(CatalogueKind which) {
 }
 
 const std::string& MainWindow::folder(CatalogueKind which) const {
-    return which == CatalogueKind::Replays ? m_folders.replays : m_folders.favourites;
+    return which == CatalogueKind::Replays ? m_session.folders.replays
+                                           : m_session.folders.favourites;
 }
 
 CardWindow* MainWindow::cardWindow() const {
@@ -326,8 +300,8 @@ AboutWindow* MainWindow::aboutWindow() const {
 
 void MainWindow::openSettings() {
     if (!m_settings) {
-        m_settings = new SettingsWindow({m_platform, m_texts, m_languageFile, kSettingsFile,
-                                         *m_replaysTab.list, *m_favouritesTab.list});
+        m_settings = new SettingsWindow({m_platform, m_session.texts, m_session.languageFile,
+                                         kSettingsFile, *m_replaysTab.list, *m_favouritesTab.list});
     }
     m_settings->showNormal();
     m_settings->raise();
@@ -335,19 +309,27 @@ void MainWindow::openSettings() {
 }
 
 void MainWindow::openAbout() {
-    if (m_about || m_aboutFetch->isRunning())
+    if (m_about || m_aboutFetching)
         return;
+    m_aboutFetching = true;
     // The window stays painted while the server answers; the busy cursor
     // says why it does not react.
-    if (!m_aboutFetch->start(readOnlineHosts(kSettingsFile).versionHost, m_languageFile, m_texts))
-        return;
-    setEnabled(false);
-    QApplication::setOverrideCursor(Qt::BusyCursor);
+    m_jobs->runWhileWindowWaits(
+        this,
+        [host = readOnlineHosts(kSettingsFile).versionHost, languageFile = m_session.languageFile,
+         texts = m_session.texts](const CancelFlag& cancel) {
+            HttpLimits limits;
+            limits.cancel = &cancel;
+            return aboutMessage(checkForNewVersion(host, limits), languageFile, texts);
+        },
+        [this](const std::string& message) { onAboutMessage(message); });
 }
 
 void MainWindow::onAboutMessage(const std::string& message) {
-    QApplication::restoreOverrideCursor();
-    m_about = new AboutWindow(m_platform, m_texts, message);
+    m_aboutFetching = false;
+    // Disabled again, now for as long as the About window is open.
+    setEnabled(false);
+    m_about = new AboutWindow(m_platform, m_session.texts, message);
     connect(m_about, &AboutWindow::closed, this, &MainWindow::onAboutClosed);
     QWidget* active = QApplication::activeWindow();
     m_about->open(active ? active : this);
@@ -365,7 +347,7 @@ StatisticsWindow* MainWindow::statisticsWindow(CatalogueKind which) {
 StatisticsWindow* MainWindow::openStatistics(CatalogueKind which) {
     Tab& t = tab(which);
     if (!t.statistics) {
-        t.statistics = new StatisticsWindow(*t.list, m_texts, m_platform, this);
+        t.statistics = new StatisticsWindow(*t.list, m_session.texts, m_platform, this);
         t.statistics->move(geometry().center() - t.statistics->rect().center());
     }
     t.statistics->show();
@@ -383,7 +365,7 @@ void MainWindow::showFolder(CatalogueKind which) {
 }
 
 ActionContext MainWindow::actionContext() {
-    return ActionContext{m_platform, m_texts, this, kSettingsFile, &m_exportFolder};
+    return ActionContext{m_platform, m_session.texts, this, kSettingsFile, &m_exportFolder};
 }
 
 void MainWindow::applyStoredLayout() {
@@ -413,44 +395,57 @@ void MainWindow::saveLayout() {
         layout.columnWidths[static_cast<size_t>(column)] = m_replaysTab.list->columnWidth(column);
     // A layout that cannot be kept is said, not lost in silence; a settings
     // file refused at start was said then and is left alone.
-    if (!m_settingsTooLarge && !writeWindowLayout(kSettingsFile, layout))
+    if (!m_session.settingsTooLarge && !writeWindowLayout(kSettingsFile, layout))
         warnSettingsNotSaved();
     if (!writeColumnOrder(kColumnOrderFile, m_replaysTab.list->columnOrder()))
-        m_platform.showMessage(this, Platform::Icon::Warning, uiText(m_texts.text(Text::Attention)),
-                               uiText(m_texts.text(Text::SettingsNotSaved)) +
-                                   uiPath(kColumnOrderFile));
+        m_platform.showMessage(
+            this, Platform::Icon::Warning, uiText(m_session.texts.text(Text::Attention)),
+            uiText(m_session.texts.text(Text::SettingsNotSaved)) + uiPath(kColumnOrderFile));
 }
 
 void MainWindow::scanAndShow() {
-    // Watching starts first, so that no replay written during the scan is missed.
-    watchFolder(CatalogueKind::Replays);
-    watchFolder(CatalogueKind::Favourites);
+    m_showWhenScanned = true;
+    m_startLock = std::make_unique<QEventLoopLocker>();
     rescan(CatalogueKind::Replays);
     rescan(CatalogueKind::Favourites);
+    if (!isScanning())
+        showScanned();
+}
+
+void MainWindow::showScanned() {
+    m_showWhenScanned = false;
     updateStatusBar();
     m_replaysTab.list->view()->setFocus();
     show();
-    if (m_settingsTooLarge)
-        m_platform.showMessage(this, Platform::Icon::Warning, uiText(m_texts.text(Text::Attention)),
-                               uiText(m_texts.text(Text::SettingsTooLarge)) +
-                                   uiPath(kSettingsFile));
+    m_startLock.reset();
+    if (m_versionCheckWanted)
+        checkVersion();
+    if (m_session.settingsTooLarge)
+        m_platform.showMessage(
+            this, Platform::Icon::Warning, uiText(m_session.texts.text(Text::Attention)),
+            uiText(m_session.texts.text(Text::SettingsTooLarge)) + uiPath(kSettingsFile));
 }
 
 void MainWindow::startVersionCheck() {
-    if (m_versionThread.joinable())
+    m_versionCheckWanted = true;
+    if (isVisible())
+        checkVersion();
+}
+
+void MainWindow::checkVersion() {
+    if (m_versionCheckStarted)
         return;
-    const std::string host = readOnlineHosts(kSettingsFile).versionHost;
-    std::shared_ptr<VersionMailbox> mailbox = m_versionMailbox;
-    m_versionThread = std::thread([mailbox, host] {
-        const VersionCheck check = checkForNewVersion(host);
-        if (check.state == VersionState::Newer) {
-            std::lock_guard<std::mutex> lock(mailbox->mutex);
-            if (MainWindow* window = mailbox->window)
-                QMetaObject::invokeMethod(
-                    window, [window] { window->markNewerVersion(); }, Qt::QueuedConnection);
-        }
-        mailbox->done = true;
-    });
+    m_versionCheckStarted = true;
+    m_jobs->run(
+        [host = readOnlineHosts(kSettingsFile).versionHost](const CancelFlag& cancel) {
+            HttpLimits limits;
+            limits.cancel = &cancel;
+            return checkForNewVersion(host, limits).state;
+        },
+        [this](VersionState state) {
+            if (state == VersionState::Newer)
+                markNewerVersion();
+        });
 }
 
 void MainWindow::markNewerVersion() {
@@ -460,81 +455,141 @@ void MainWindow::markNewerVersion() {
     palette.setColor(QPalette::Window, kNewerVersionBackground);
     m_aboutButton->setPalette(palette);
     m_aboutButton->setAutoFillBackground(true);
-    m_aboutButton->setToolTip(uiText(m_texts.text(Text::NewerVersion)));
+    m_aboutButton->setToolTip(uiText(m_session.texts.text(Text::NewerVersion)));
 }
 
 void MainWindow::rescan(CatalogueKind which) {
-    const std::string& path = folder(which);
-    if (!isValidFolder(path))
+    if (!isValidFolder(folder(which)))
         return;
-    CatalogueList& target = list(which);
-    target.clear();
-    target.setRows(
-        scanWithProgress(path, m_context, m_texts, m_index->db ? m_index.get() : nullptr));
-    // The rows come newest first: the date header is marked so, and its next
-    // click sorts oldest first.
-    target.markSorted(kNewestFirstColumn, -1);
+    // Asked again while queued: the one scan to come reads the folder as it is then.
+    if (std::find(m_scanQueue.begin(), m_scanQueue.end(), which) == m_scanQueue.end())
+        m_scanQueue.push_back(which);
+    startNextScan();
 }
 
-void MainWindow::watchFolder(CatalogueKind which) {
-    const std::string& path = folder(which);
-    tab(which).watcher->watch(isValidFolder(path) ? path : std::string());
+bool MainWindow::isScanning() const {
+    return m_scanning || !m_scanQueue.empty();
 }
 
-void MainWindow::onLiveChange(CatalogueKind which,
-                              const std::function<void(CatalogueList&)>& change) {
-    change(list(which));
+void MainWindow::startNextScan() {
+    if (m_scanning || m_scanQueue.empty())
+        return;
+    const CatalogueKind which = m_scanQueue.front();
+    m_scanQueue.pop_front();
+    const std::string path = folder(which);
+    m_scanning = which;
+    // The folder is watched from before the walk begins: what changes in it
+    // meanwhile is told, and held until the rows are in (onLiveChange).
+    FolderWatcher* watcher = tab(which).watcher;
+    if (watcher->folder() != path || watcher->watchCount() == 0)
+        watcher->watch(path);
+    ScanRequest request;
+    request.folder = path;
+    request.texts = m_session.texts;
+    request.languagePath = m_session.languageFile;
+    request.settingsPath = kSettingsFile;
+    request.index = std::move(m_session.index);
+    request.observer = m_scanObserver;
+    scanWithProgress(*m_jobs, std::move(request), [this, which, path](ScanOutcome outcome) {
+        onScanned(which, path, std::move(outcome));
+    });
+}
+
+void MainWindow::onScanned(CatalogueKind which, const std::string& path, ScanOutcome outcome) {
+    m_session.index = std::move(outcome.index);
+    m_scanning.reset();
+    // A folder chosen anew meanwhile has its own scan queued.
+    if (path == folder(which)) {
+        CatalogueList& target = list(which);
+        target.setRows(std::move(outcome.rows));
+        // The rows come newest first: the date header is marked so, and its
+        // next click sorts oldest first.
+        target.markSorted(kNewestFirstColumn, -1);
+    }
+    for (const LiveChange& change : std::exchange(m_heldChanges, {}))
+        applyLiveChange(change);
+    updateStatusBar();
+    if (!m_scanQueue.empty()) {
+        startNextScan();
+        return;
+    }
+    if (m_showWhenScanned)
+        showScanned();
+    emit scansFinished();
+}
+
+void MainWindow::onLiveChange(LiveChange change) {
+    // One rule for the start-up scan and every rescan: what the watchers tell
+    // while a scan runs is held, and applied once the scan's rows are in
+    // place. Applied at once, it would go to rows the scan is about to
+    // replace, and a change in a folder the walk has passed would be lost.
+    if (m_scanning) {
+        m_heldChanges.push_back(std::move(change));
+        return;
+    }
+    applyLiveChange(change);
     updateStatusBar();
 }
 
-void MainWindow::onReplayReady(CatalogueKind which, const std::string& path) {
-    ReplaySummary row = readReplayIndexed(path, *m_index, m_context);
-    onLiveChange(which, [&](CatalogueList& list) {
+void MainWindow::applyLiveChange(const LiveChange& change) {
+    CatalogueList& target = list(change.list);
+    switch (change.kind) {
+    case LiveChange::Kind::ReplayReady: {
+        ReplaySummary row = readReplayIndexed(change.path, *m_session.index, m_session.context);
         // Gone again before it could be read: no row, as in a scan.
         if (row.kind == ReplayKind::Unreadable)
-            list.removePath(path);
+            target.removePath(change.path);
         else
-            list.putRow(std::move(row));
-    });
+            target.putRow(std::move(row));
+        break;
+    }
+    case LiveChange::Kind::ReplayGone:
+        target.removePath(change.path);
+        break;
+    case LiveChange::Kind::FolderGone:
+        target.removeFolder(change.path);
+        break;
+    }
 }
 
 void MainWindow::refresh() {
     rescan(CatalogueKind::Replays);
     rescan(CatalogueKind::Favourites);
-    updateStatusBar();
 }
 
 void MainWindow::warnSettingsNotSaved() {
     // A read-only Settings.ini is left as it is; the user chose that.
-    m_platform.showMessage(this, Platform::Icon::Warning, uiText(m_texts.text(Text::Attention)),
-                           uiText(m_texts.text(Text::SettingsNotSaved)) + uiPath(kSettingsFile));
+    m_platform.showMessage(
+        this, Platform::Icon::Warning, uiText(m_session.texts.text(Text::Attention)),
+        uiText(m_session.texts.text(Text::SettingsNotSaved)) + uiPath(kSettingsFile));
 }
 
 void MainWindow::updateStatusBar() {
-    m_replaysCount->setText(uiText(m_texts.text(Text::ReplaysCount) +
+    m_replaysCount->setText(uiText(m_session.texts.text(Text::ReplaysCount) +
                                    std::to_string(m_replaysTab.list->folderRowCount())));
-    m_favouritesCount->setText(uiText(m_texts.text(Text::FavouritesCount) +
+    m_favouritesCount->setText(uiText(m_session.texts.text(Text::FavouritesCount) +
                                       std::to_string(m_favouritesTab.list->folderRowCount())));
 }
 
 void MainWindow::chooseFolder(CatalogueKind which) {
     const bool replays = which == CatalogueKind::Replays;
-    const QString title =
-        uiText(m_texts.text(replays ? Text::ChooseReplaysFolder : Text::ChooseFavouritesFolder));
+    const QString title = uiText(
+        m_session.texts.text(replays ? Text::ChooseReplaysFolder : Text::ChooseFavouritesFolder));
     const std::string& current = folder(which);
     const std::string chosen =
         m_platform.chooseFolder(this, title, isValidFolder(current) ? current : std::string())
             .value_or(std::string());
     auto warn = [this](Text text) {
-        m_platform.showMessage(this, Platform::Icon::Warning, uiText(m_texts.text(Text::Attention)),
-                               uiText(m_texts.text(text)));
+        m_platform.showMessage(this, Platform::Icon::Warning,
+                               uiText(m_session.texts.text(Text::Attention)),
+                               uiText(m_session.texts.text(text)));
     };
     if (!isValidFolder(chosen)) {
         warn(Text::NotAFolder);
         return;
     }
-    const std::string& replaysFolder = replays ? chosen : m_folders.replays;
-    const std::string& favouritesFolder = replays ? m_folders.favourites : chosen;
+    const std::string& replaysFolder = replays ? chosen : m_session.folders.replays;
+    const std::string& favouritesFolder = replays ? m_session.folders.favourites : chosen;
     // One folder inside the other (or both the same) would list the same
     // replays twice and make a move copy files onto themselves. An unset
     // folder holds a language text and conflicts with nothing.
@@ -546,25 +601,23 @@ void MainWindow::chooseFolder(CatalogueKind which) {
     }
     bool saved = false;
     if (replays) {
-        m_folders.replays = chosen;
+        m_session.folders.replays = chosen;
         saved = writeReplaysFolder(kSettingsFile, chosen);
     } else {
-        m_folders.favourites = chosen;
+        m_session.folders.favourites = chosen;
         saved = writeFavouritesFolder(kSettingsFile, chosen);
     }
     if (!saved)
         warnSettingsNotSaved();
     showFolder(which);
-    watchFolder(which);
     rescan(which);
-    updateStatusBar();
 }
 
 bool MainWindow::openCard(CatalogueKind which, int row) {
     const std::string path = list(which).row(row).record.columns[ColFilePath];
     // The card is built before the main window is disabled, so that its
     // message, when it cannot show the replay, has a usable parent.
-    CardWindow* card = CardWindow::create(path, m_context, m_teamLinks, m_platform, this);
+    CardWindow* card = CardWindow::create(path, m_session.context, m_teamLinks, m_platform, this);
     if (!card) {
         m_cardKeyArmed = true;
         return false;
@@ -607,8 +660,8 @@ void MainWindow::onMove(CatalogueKind from) {
         from == CatalogueKind::Replays ? CatalogueKind::Favourites : CatalogueKind::Replays;
     if (!moveSelected(list(from), folder(to), actionContext()))
         return;
-    rescan(to);
     updateStatusBar();
+    rescan(to);
 }
 
 void MainWindow::onExport(CatalogueKind which) {
@@ -628,11 +681,26 @@ void MainWindow::onContextMenu(CatalogueKind which, const QPoint& globalPos) {
     m_menuFile = list(which).row(row).record.columns[ColFilePath];
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("listMenu"));
-    QMenu* submenu = menu.addMenu(uiText(m_texts.text(Text::UploadTo)));
+    QMenu* submenu = menu.addMenu(uiText(m_session.texts.text(Text::UploadTo)));
     submenu->setObjectName(QStringLiteral("uploadMenu"));
     QAction* upload = submenu->addAction(QLatin1String(kHostingSiteName));
     if (m_platform.execMenu(menu, globalPos) == upload)
-        uploadReplayFile(m_menuFile, actionContext());
+        this->upload(m_menuFile);
+}
+
+void MainWindow::upload(const std::string& path) {
+    const std::optional<UploadInputs> inputs = uploadInputs(path, actionContext());
+    if (!inputs)
+        return;
+    m_jobs->runWhileWindowWaits(
+        this,
+        [inputs = *inputs](const CancelFlag& cancel) {
+            UploadLimits limits;
+            limits.cancel = &cancel;
+            return uploadReplay(inputs.host, inputs.account.login, inputs.account.password,
+                                inputs.path, limits);
+        },
+        [this, path](const UploadResult& result) { actOnUpload(path, result, actionContext()); });
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -668,9 +736,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     delete m_settings;
     delete m_about;
-    if (m_aboutFetch->isRunning()) {
-        m_aboutFetch->cancel();
-        QApplication::restoreOverrideCursor();
-    }
+    // A transfer still waiting for its server ends with the window.
+    m_jobs->cancelAll();
+    m_aboutFetching = false;
     event->accept();
 }

@@ -20,6 +20,7 @@
 #include <qcustomplot.h>
 
 #include "app/cataloguelist.h"
+#include "app/fileactions.h"
 #include "app/statisticscharts.h"
 #include "base/calendar.h"
 #include "base/charset.h"
@@ -381,21 +382,9 @@ void StatisticsWindow::saveCurrentChart() {
 void StatisticsWindow::exportVehicleTable() {
     if (m_stats.vehicles.empty())
         return;
-    const std::optional<std::string> chosen =
-        m_platform.chooseSaveFile(this, uiText(m_texts.text(Text::ExportVehicles)),
-                                  QStringLiteral("Excel file (*.xls)"), m_saveFolder);
-    if (!chosen || chosen->empty())
-        return;
-    rememberFolder(*chosen);
     const VehicleTableSource source(*m_vehicleModel, *m_vehicleProxy);
-    const ExportResult result = exportTextTableXls(*chosen, source, kVehicleColumns);
-    if (!result.written) {
-        m_platform.showMessage(this, Platform::Icon::Error, uiText(m_texts.text(Text::Attention)),
-                               uiText(m_texts.text(Text::ExportFailed)) + uiPath(result.path));
-        return;
-    }
-    const QString question = uiText(m_texts.text(Text::OpenSpreadsheet)) + uiPath(result.path) +
-                             uiText(m_texts.text(Text::OpenSpreadsheet));
-    if (m_platform.askYesNo(this, Platform::Icon::None, QStringLiteral("Excel Writer"), question))
-        m_platform.openFile(result.path);
+    exportThenOffer(ActionContext{m_platform, m_texts, this, kSettingsFile, &m_saveFolder},
+                    Text::ExportVehicles, [&source](const std::string& path) {
+                        return exportTextTableXls(path, source, kVehicleColumns);
+                    });
 }

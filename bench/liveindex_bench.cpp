@@ -35,6 +35,13 @@
 
 namespace {
 
+// The scans run off the interface thread: served until their rows are in.
+void scanAndShow(MainWindow& window) {
+    window.scanAndShow();
+    while (window.isScanning())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 int g_replays = 100000;
 int g_coldReplays = 20000;
 std::string g_root;
@@ -138,7 +145,7 @@ void startUp(benchmark::State& state, const char* work, int rows, bool removeInd
         state.ResumeTiming();
 
         MainWindow window(platform);
-        window.scanAndShow();
+        scanAndShow(window);
         QApplication::processEvents();
 
         state.PauseTiming();
@@ -166,7 +173,7 @@ void BM_StartUpWarmIndex(benchmark::State& state) {
     {
         DesktopPlatform platform;
         MainWindow window(platform);
-        window.scanAndShow();
+        scanAndShow(window);
     }
     startUp(state, "/warm", g_replays, false, false);
 }
@@ -181,7 +188,7 @@ void BM_ColdStartUpWithIndex(benchmark::State& state) {
     {
         DesktopPlatform platform;
         MainWindow window(platform);
-        window.scanAndShow();
+        scanAndShow(window);
     }
     startUp(state, "/coldwork", g_coldReplays, false, true);
 }
@@ -191,7 +198,7 @@ void BM_WatchLatency(benchmark::State& state) {
     QDir::setCurrent(QString::fromStdString(g_root + "/watch"));
     DesktopPlatform platform;
     MainWindow window(platform);
-    window.scanAndShow();
+    scanAndShow(window);
     CatalogueList& list = window.list(CatalogueKind::Favourites);
     int written = 0;
     for (auto _ : state) {

@@ -23,6 +23,13 @@
 
 namespace {
 
+// The scans run off the interface thread: served until their rows are in.
+void scanAndShow(MainWindow& window) {
+    window.scanAndShow();
+    while (window.isScanning())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 constexpr int kReplays = 10000;
 constexpr int kFavourites = 40;
 
@@ -65,7 +72,7 @@ void startUp(benchmark::State& state, const char* work, int rows) {
     DesktopPlatform platform;
     for (auto _ : state) {
         MainWindow window(platform);
-        window.scanAndShow();
+        scanAndShow(window);
         QApplication::processEvents();
         if (window.list(CatalogueKind::Replays).rowCount() != rows) {
             state.SkipWithError("unexpected row count");

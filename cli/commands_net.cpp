@@ -97,6 +97,6 @@ int cmdCheckVersion(const std::vector<std::string>& args) {
     const OnlineHosts hosts = readOnlineHosts(kSettingsFile);
     const VersionCheck check = checkForNewVersion(hosts.versionHost);
     std::printf("%s\n", stateWord(check.state));
-    printLine(aboutMessage(check, session.languagePath, session.texts));
+    printLine(aboutMessage(check, session.languageFile, session.texts));
     return 0;
 }

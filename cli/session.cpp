@@ -5,16 +5,10 @@
 #include <sys/stat.h>
 
 #include "base/charset.h"
-#include "base/settings.h"
 
-CliSession::CliSession()
-    : languagePath(readLanguageFileName(cache, kSettingsFile))
-    , texts(loadLanguageTable(languagePath)) {
-    context.texts = &texts;
-    context.languagePath = languagePath;
-    context.settingsPath = kSettingsFile;
-    context.cache = &cache;
-    if (settingsTooLarge(kSettingsFile))
+CliSession::CliSession() {
+    openSession(*this, SessionUse::Tool);
+    if (settingsTooLarge)
         std::fprintf(stderr, "%s%s\n", cp1251ToUtf8(texts.text(Text::SettingsTooLarge)).c_str(),
                      kSettingsFile);
 }

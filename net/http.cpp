@@ -1,23 +1,10 @@
 #include "net/http.h"
 
-#include <algorithm>
-#include <memory>
-#include <mutex>
-
-#include <curl/curl.h>
+#include "net/transfer.h"
 
 namespace {
 
 constexpr size_t kPieceSize = 128;
-
-void initCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-struct EasyFree {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
 
 struct Body {
     std::string bytes;
@@ -51,11 +38,10 @@ std::string cutPiecesAtZero(std::string_view body) {
 
 std::string httpGet(const std::string& url, int accessType, const HttpLimits& limits,
                     bool* tooLong) {
-    initCurlOnce();
-    std::unique_ptr<CURL, EasyFree> easy(curl_easy_init());
-    if (!easy)
+    CurlTransfer transfer;
+    CURL* handle = transfer.easy();
+    if (!handle)
         return {};
-    CURL* handle = easy.get();
     Body body{{}, limits.maxBytes};
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -66,14 +52,13 @@ std::string httpGet(const std::string& url, int accessType, const HttpLimits& li
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    // Time limits without signals, so the download may run on a worker thread.
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
     curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.total.count()));
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, appendBody);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
     // Any status gives its body; a failure part way keeps what had arrived.
-    curl_easy_perform(handle);
+    if (transfer.perform(limits.cancel) == CURLE_ABORTED_BY_CALLBACK)
+        return {};
     if (tooLong)
         *tooLong = body.tooLong;
     if (body.tooLong)

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/cancel.h"
+
 // The User-Agent every download announces.
 inline constexpr char kHttpUserAgent[] =
     "Opera/9.80 (Windows NT 5.1; U; ru) Presto/2.2.15 Version/10.00";
@@ -18,7 +20,8 @@ inline constexpr int kHttpAccessDirect = 1;
 struct HttpLimits {
     std::chrono::milliseconds connect{10000};
     std::chrono::milliseconds total{30000};
-    size_t maxBytes = SIZE_MAX; // a longer body is not read to its end
+    size_t maxBytes = SIZE_MAX;         // a longer body is not read to its end
+    const CancelFlag* cancel = nullptr; // once set, the download ends with nothing
 };
 
 // The body of `url`, whatever the status (an error page's body too); the
@@ -26,7 +29,7 @@ struct HttpLimits {
 // each cut at its first 0 byte. A download that stops part way (time limit,
 // broken connection) returns what had arrived. A body longer than
 // `limits.maxBytes` stops the download: the empty text, with `tooLong` set.
-// Safe to call from any thread.
+// A cancelled download gives the empty text. Safe to call from any thread.
 std::string httpGet(const std::string& url, int accessType, const HttpLimits& limits = {},
                     bool* tooLong = nullptr);
 

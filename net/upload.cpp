@@ -2,161 +2,115 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <memory>
-#include <optional>
-
-#include <fcntl.h>
-#include <netdb.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "base/paths.h"
 #include "base/settings.h"
 #include "net/md5.h"
+#include "net/transfer.h"
 #include "replay/json.h"
 #include "replay/jsonwriter.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = CurlTransfer::Clock;
 
-class Socket {
-public:
-    explicit Socket(int fd = -1)
-        : m_fd(fd) {}
-    Socket(Socket&& other) noexcept
-        : m_fd(other.release()) {}
-    Socket& operator=(Socket&& other) noexcept {
-        if (this != &other) {
-            reset();
-            m_fd = other.release();
-        }
-        return *this;
-    }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    ~Socket() { reset(); }
-
-    int fd() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    int release() {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-    void reset() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-
-private:
-    int m_fd;
-};
-
-int millisecondsUntil(Clock::time_point deadline) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return static_cast<int>(std::clamp<long long>(left, 0, INT_MAX));
-}
-
-// Waits for `events` on the socket; false on time-out or error.
-bool waitFor(int fd, short events, int timeoutMs) {
-    pollfd entry{fd, events, 0};
-    for (;;) {
-        const int ready = ::poll(&entry, 1, timeoutMs);
-        if (ready > 0)
-            return true;
-        if (ready == 0 || errno != EINTR)
-            return false;
-    }
-}
-
-Socket connectOne(const addrinfo& address, Clock::time_point deadline) {
-    Socket socket(::socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                           address.ai_protocol));
-    if (!socket.valid())
-        return socket;
-    if (::connect(socket.fd(), address.ai_addr, address.ai_addrlen) == 0)
-        return socket;
-    if (errno != EINPROGRESS || !waitFor(socket.fd(), POLLOUT, millisecondsUntil(deadline)))
-        return Socket();
-    int error = 0;
-    socklen_t size = sizeof error;
-    if (::getsockopt(socket.fd(), SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0)
-        return Socket();
-    return socket;
-}
-
-Socket connectTo(const std::string& hostText, Clock::time_point deadline) {
+// "http://host:port/" for the connection, or nothing for a host text that
+// names no host (libcurl would read "@", "/" or "?" as parts of a URL).
+std::string connectionUrl(const std::string& hostText) {
     const HostPort target = parseHostPort(hostText);
-    if (target.host.empty() || target.port < 1 || target.port > 65535)
-        return Socket();
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    const std::string port = std::to_string(target.port);
-    if (::getaddrinfo(target.host.c_str(), port.c_str(), &hints, &found) != 0)
-        return Socket();
-    std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> list(found, ::freeaddrinfo);
-    for (const addrinfo* address = found; address != nullptr; address = address->ai_next) {
-        if (Clock::now() >= deadline)
-            break;
-        Socket socket = connectOne(*address, deadline);
-        if (socket.valid())
-            return socket;
+    if (target.host.empty())
+        return {};
+    const bool ipv6 = target.host.find(':') != std::string::npos;
+    for (const char c : target.host) {
+        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                             (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_' ||
+                             (ipv6 && (c == ':' || c == '%'));
+        if (!allowed)
+            return {};
     }
-    return Socket();
+    const std::string host = ipv6 ? "[" + target.host + "]" : target.host;
+    return "http://" + host + ":" + std::to_string(target.port) + "/";
 }
+
+// Opens the connection that the request then goes over byte for byte: libcurl
+// connects and hands it over, sending nothing of its own.
+CURLcode connectTo(CurlTransfer& transfer, const std::string& url,
+                   std::chrono::milliseconds timeout, const CancelFlag* cancel) {
+    CURL* easy = transfer.easy();
+    if (!easy)
+        return CURLE_FAILED_INIT;
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http");
+    curl_easy_setopt(easy, CURLOPT_CONNECT_ONLY, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROXY, ""); // the service is reached directly
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(std::max<long long>(1, timeout.count())));
+    return transfer.perform(cancel);
+}
+
+enum class Exchange { Done, Failed, Cancelled };
 
 // Sends all of `data`; a partial send is completed while time is left. A
 // failure leaves its errno in `error` (ETIMEDOUT for the time limit).
-bool sendAll(int fd, std::string_view data, Clock::time_point deadline, int& error) {
+Exchange sendAll(CurlTransfer& transfer, std::string_view data, Clock::time_point deadline,
+                 const CancelFlag* cancel, int& error) {
     while (!data.empty()) {
-        const ssize_t sent = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-        if (sent > 0) {
-            data.remove_prefix(static_cast<size_t>(sent));
+        size_t sent = 0;
+        const CURLcode result = curl_easy_send(transfer.easy(), data.data(), data.size(), &sent);
+        if (result == CURLE_OK) {
+            data.remove_prefix(sent);
             continue;
         }
-        if (sent < 0 && errno == EINTR)
+        if (result != CURLE_AGAIN) {
+            error = transfer.osErrno();
+            return Exchange::Failed;
+        }
+        switch (transfer.waitForSocket(true, deadline, cancel)) {
+        case CurlTransfer::Wait::Ready:
             continue;
-        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) &&
-            waitFor(fd, POLLOUT, millisecondsUntil(deadline)))
-            continue;
-        error = sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK ? errno : ETIMEDOUT;
-        return false;
+        case CurlTransfer::Wait::Cancelled:
+            return Exchange::Cancelled;
+        case CurlTransfer::Wait::TimedOut:
+        case CurlTransfer::Wait::Failed:
+            error = ETIMEDOUT;
+            return Exchange::Failed;
+        }
     }
-    return true;
+    return Exchange::Done;
 }
 
 // Reads until 800 bytes, the end of the connection, the time limit, or a
 // "{" ... "}" followed by a quiet spell: a reply's JSON body often arrives in
 // a later segment than its headers.
-std::string receiveReply(int fd, Clock::time_point deadline, std::chrono::milliseconds quiet,
-                         int& error) {
-    std::string received;
+Exchange receiveReply(CurlTransfer& transfer, Clock::time_point deadline,
+                      std::chrono::milliseconds quiet, const CancelFlag* cancel,
+                      std::string& received, int& error) {
     char buffer[kUploadReplyLimit];
     while (received.size() < static_cast<size_t>(kUploadReplyLimit)) {
-        int waitMs = millisecondsUntil(deadline);
-        if (uploadReplyLooksComplete(received))
-            waitMs = std::min(waitMs, static_cast<int>(quiet.count()));
-        if (waitMs <= 0 || !waitFor(fd, POLLIN, waitMs))
-            break;
-        const ssize_t got = ::recv(fd, buffer, kUploadReplyLimit - received.size(), 0);
-        if (got > 0)
-            received.append(buffer, static_cast<size_t>(got));
-        else if (got == 0)
-            break;
-        else if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
-            error = errno;
+        size_t got = 0;
+        const CURLcode result =
+            curl_easy_recv(transfer.easy(), buffer, kUploadReplyLimit - received.size(), &got);
+        if (result == CURLE_OK) {
+            if (got == 0)
+                break; // closed by the service
+            received.append(buffer, got);
+            continue;
+        }
+        if (result != CURLE_AGAIN) {
+            error = transfer.osErrno();
             break;
         }
+        const Clock::time_point until = uploadReplyLooksComplete(received)
+                                            ? std::min(deadline, Clock::now() + quiet)
+                                            : deadline;
+        const CurlTransfer::Wait wait = transfer.waitForSocket(false, until, cancel);
+        if (wait == CurlTransfer::Wait::Cancelled)
+            return Exchange::Cancelled;
+        if (wait != CurlTransfer::Wait::Ready)
+            break;
     }
-    return received;
+    return Exchange::Done;
 }
 
 } // namespace
@@ -255,22 +209,37 @@ UploadResult uploadReplay(const std::string& host, const std::string& accountNam
         uploadBodyPart(accountName, md5Hex(password), fileNamePart(replayPath), md5Hex(replay));
     const std::string head = uploadHeaderBlock(host, body.size() + replay.size());
 
-    const Clock::time_point start = Clock::now();
-    const Clock::time_point deadline = start + limits.total;
-    Socket socket = connectTo(host, std::min(deadline, start + limits.connect));
-    if (!socket.valid()) {
+    const Clock::time_point deadline = Clock::now() + limits.total;
+    CurlTransfer transfer;
+    const std::string url = connectionUrl(host);
+    const CURLcode connected =
+        url.empty()
+            ? CURLE_URL_MALFORMAT
+            : connectTo(transfer, url, std::min(limits.connect, limits.total), limits.cancel);
+    if (connected == CURLE_ABORTED_BY_CALLBACK) {
+        result.failure = UploadFailure::Cancelled;
+        return result;
+    }
+    if (connected != CURLE_OK) {
         result.failure = UploadFailure::CannotConnect;
         return result;
     }
     // Three sends, as the service has always received them; after a failed
     // one the reply may still say why.
     int sendError = 0;
-    if (sendAll(socket.fd(), head + body, deadline, sendError) &&
-        sendAll(socket.fd(), replay, deadline, sendError))
-        sendAll(socket.fd(), uploadClosingText(), deadline, sendError);
+    Exchange sending = sendAll(transfer, head + body, deadline, limits.cancel, sendError);
+    if (sending == Exchange::Done)
+        sending = sendAll(transfer, replay, deadline, limits.cancel, sendError);
+    if (sending == Exchange::Done)
+        sending = sendAll(transfer, uploadClosingText(), deadline, limits.cancel, sendError);
     int receiveError = 0;
-    const std::string received = receiveReply(socket.fd(), deadline, limits.quiet, receiveError);
-    socket.reset();
+    std::string received;
+    if (sending == Exchange::Cancelled ||
+        receiveReply(transfer, deadline, limits.quiet, limits.cancel, received, receiveError) ==
+            Exchange::Cancelled) {
+        result.failure = UploadFailure::Cancelled;
+        return result;
+    }
     if (received.empty()) {
         result.failure = UploadFailure::NoReply;
         result.error = sendError != 0 ? sendError : receiveError;

@@ -6,10 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "base/cancel.h"
+
 // The replay-hosting service's upload: a hand-built multipart POST over a
-// plain TCP connection. The service expects these bytes exactly, odd as some
-// of them look (no leading "--" on the boundary, multipart/mixed, a
-// Content-Length without the closing text).
+// plain TCP connection (opened by libcurl, which sends nothing of its own). The service expects
+// these bytes exactly, odd as some of them look (no leading "--" on the boundary, multipart/mixed,
+// a Content-Length without the closing text).
 
 inline constexpr char kUploadPath[] = "/api.php";
 inline constexpr char kUploadBoundary[] = "-------------------------------2pu2y352di0ud43";
@@ -23,6 +25,7 @@ struct UploadLimits {
     std::chrono::milliseconds connect{10000};
     std::chrono::milliseconds total{30000}; // connection, sends and reply together
     std::chrono::milliseconds quiet{200};   // after "{" ... "}", how long to wait for more
+    const CancelFlag* cancel = nullptr;     // once set, the upload ends within a moment
 };
 
 enum class UploadFailure {
@@ -31,6 +34,7 @@ enum class UploadFailure {
     ReplayTooLarge,   // over kUploadMaxReplayBytes
     CannotConnect,
     NoReply, // connected, but not one byte came back (reset, closed, time limit)
+    Cancelled,
 };
 
 struct UploadResult {

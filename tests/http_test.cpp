@@ -87,6 +87,25 @@ TEST(HttpGet, GivesUpWithinItsLimits) {
     EXPECT_EQ(body, "{\"lastversion\":");
 }
 
+TEST(HttpGet, EndsSoonAfterItIsCancelled) {
+    // The server never answers; the flag is set once it has the request.
+    CancelFlag cancel{false};
+    LocalServer silent({[&cancel](std::string_view request) {
+                            const bool complete = headersArrived(request);
+                            if (complete)
+                                cancel = true;
+                            return complete;
+                        },
+                        {},
+                        true});
+    HttpLimits limits; // 30 seconds, were it not cancelled
+    limits.cancel = &cancel;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(httpGet(urlOf(silent), kHttpAccessDirect, limits), "");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_TRUE(headersArrived(silent.request()));
+}
+
 TEST(HttpGet, CutsEachPieceAtItsFirstZeroByte) {
     using namespace std::string_literals;
     const std::string piece(128, 'x');

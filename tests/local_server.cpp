@@ -82,6 +82,7 @@ void LocalServer::serve() {
             break;
         m_request.append(buffer, static_cast<size_t>(got));
     }
+    m_requestReceived = true;
     for (const Segment& segment : m_options.reply) {
         if (segment.delayBefore.count() > 0)
             std::this_thread::sleep_for(segment.delayBefore);

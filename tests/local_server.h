@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -35,6 +36,8 @@ public:
     std::string request();
     // Whether a client connected at all (after the exchange ended).
     bool accepted();
+    // Whether the whole request has arrived, while the exchange goes on.
+    bool requestReceived() const { return m_requestReceived; }
 
 private:
     void serve();
@@ -44,6 +47,7 @@ private:
     int m_port = 0;
     std::string m_request;
     bool m_accepted = false;
+    std::atomic<bool> m_requestReceived{false};
     std::thread m_thread;
 };
 

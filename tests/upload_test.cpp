@@ -187,6 +187,36 @@ TEST(Upload, FailuresAreReportedAndTimeLimited) {
     EXPECT_EQ(result.error, ECONNRESET);
 }
 
+TEST(Upload, EndsSoonAfterItIsCancelled) {
+    TempFolder folder;
+    const std::string path = folder.file("r.krvreplay");
+    writeBytes(path, replayBytes(100));
+    CancelFlag cancel{true};
+    UploadLimits limits; // 30 seconds, were it not cancelled
+    limits.cancel = &cancel;
+
+    // Cancelled before it began: not even a connection is tried.
+    const std::string nobody = "127.0.0.1:" + std::to_string(unusedPort());
+    EXPECT_EQ(uploadReplay(nobody, "a", "p", path, limits).failure, UploadFailure::Cancelled);
+
+    // Cancelled while the service, which never answers, keeps it waiting.
+    cancel = false;
+    LocalServer silent({[&cancel](std::string_view request) {
+                            const bool complete = uploadRequestSent(request);
+                            if (complete)
+                                cancel = true;
+                            return complete;
+                        },
+                        {},
+                        true});
+    const auto start = Clock::now();
+    const UploadResult result = uploadReplay(silent.hostText(), "a", "p", path, limits);
+    EXPECT_LT(Clock::now() - start, 1s);
+    EXPECT_EQ(result.failure, UploadFailure::Cancelled);
+    EXPECT_EQ(result.reply, "");
+    EXPECT_TRUE(uploadRequestSent(silent.request()));
+}
+
 TEST(Upload, TrimsTheReplyText) {
     const std::string fill799 = "{" + std::string(798, 'a');
     const struct {

@@ -397,6 +397,7 @@ void CardWindowTest::escapeStoresPriceForTheNextScan() {
 
     // The next scan and the next card use it: 15 x 12 shots.
     window->rescan(kReplays);
+    QVERIFY(waitForScans(*window));
     const std::vector<std::string> listed = paths(window->list(kReplays));
     const int row = static_cast<int>(
         std::find(listed.begin(), listed.end(), m_folder.replays + "known.krvreplay") -

@@ -1,4 +1,7 @@
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +23,7 @@
 
 #include "app/cataloguelist.h"
 #include "app/cataloguemodel.h"
+#include "app/jobrunner.h"
 #include "app/progresswindow.h"
 #include "base/language.h"
 #include "catalogue/scan.h"
@@ -80,6 +84,14 @@ QStringList names(std::initializer_list<const char*> texts) {
     return list;
 }
 
+QProgressBar* findVisibleProgressBar() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String("scanProgressWidget") && widget->isVisible())
+            return widget->findChild<QProgressBar*>(QStringLiteral("scanProgressBar"));
+    }
+    return nullptr;
+}
+
 QStringList ids(const CatalogueList& list) {
     return columnTexts(list, ColFilePath);
 }
@@ -102,7 +114,6 @@ private slots:
     void init();
     void cleanup() { m_folder.release(); }
     void modelCellsTitlesAndBackground();
-    void sortKeysAgreeWithCellCompare();
     void headerSortPerType_data();
     void headerSortPerType();
     void clickDirectionAlternates();
@@ -131,16 +142,15 @@ void CatalogueListTest::init() {
 void CatalogueListTest::modelCellsTitlesAndBackground() {
     ColumnTitles titles;
     titles[1] = "\xC4\xE0\xF2\xE0"; // "Дата" in Windows-1251
-    CatalogueModel model(titles);
+    CatalogueListState state;
+    CatalogueModel model(titles, state);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
 
-    std::vector<CatalogueRow> rows;
-    rows.push_back(std::make_shared<const ReplaySummary>(
-        makeRow("a", {{ColMapTitle, "\xCF\xF0\xEE\xF5\xEE\xF0\xEE\xE2\xEA\xE0"}})));
-    rows.push_back(std::make_shared<const ReplaySummary>(
-        makeRow("b", {{ColDuration, "n/a"}}, ReplayKind::Unfinished)));
-    rows.push_back(std::make_shared<const ReplaySummary>(makeRow("c", {{ColFrags, "3"}})));
-    model.setRows(rows);
+    std::vector<ReplaySummary> rows;
+    rows.push_back(makeRow("a", {{ColMapTitle, "\xCF\xF0\xEE\xF5\xEE\xF0\xEE\xE2\xEA\xE0"}}));
+    rows.push_back(makeRow("b", {{ColDuration, "n/a"}}, ReplayKind::Unfinished));
+    rows.push_back(makeRow("c", {{ColFrags, "3"}}));
+    setListRows(state, rows, model);
 
     QCOMPARE(model.rowCount(), 3);
     QCOMPARE(model.columnCount(), 34);
@@ -151,12 +161,19 @@ void CatalogueListTest::modelCellsTitlesAndBackground() {
         QVERIFY(!model.data(model.index(0, column), Qt::BackgroundRole).isValid());
     }
 
-    model.sortByColumn(ColFrags, SortType::Integer, true);
+    // Every change of the state reaches the model as the tester expects it.
+    QPersistentModelIndex held(model.index(2, 0));
+    sortList(state, ColFrags, -1, model);
     QCOMPARE(model.cell(0, ColFilePath), std::string("c"));
-    QVERIFY(model.removeRows(1, 2));
-    QVERIFY(!model.removeRows(1, 1));
-    QCOMPARE(model.rowCount(), 1);
-    model.setRows({});
+    QCOMPARE(held.row(), 0);
+    putListRow(state, makeRow("d", {{ColFrags, "1"}}), model);
+    putListRow(state, makeRow("a", {{ColFrags, "9"}}), model);
+    removeListRow(state, 2, model);
+    removeListRowsWhere(
+        state, [](const ReplaySummary& row) { return row.record.columns[ColFilePath] == "a"; },
+        model);
+    QCOMPARE(model.rowCount(), 2);
+    clearList(state, model);
     QCOMPARE(model.rowCount(), 0);
 
     // The list's column titles and the export's view of it.
@@ -172,52 +189,6 @@ void CatalogueListTest::modelCellsTitlesAndBackground() {
     QCOMPARE(source.cellText(0, ColPlayerName), std::string("y"));
     QCOMPARE(list.view()->model()->headerData(33, Qt::Horizontal).toString(),
              QStringLiteral("T87"));
-}
-
-void CatalogueListTest::sortKeysAgreeWithCellCompare() {
-    // Odd cells of every kind; the list's precomputed keys must order them as
-    // the core's cell comparison does, ties included.
-    const std::vector<std::string> cells{"",
-                                         "n/a",
-                                         "NaN",
-                                         "-Infinity",
-                                         "+inf",
-                                         "1e3",
-                                         "0.5",
-                                         "05.07",
-                                         "10.30",
-                                         "abc",
-                                         "ABC",
-                                         "\xC0\xE1",
-                                         "\xE0",
-                                         "1200(x2)",
-                                         "45 %",
-                                         "-30",
-                                         "2147483648",
-                                         "1.1.1",
-                                         "x",
-                                         "05.07",
-                                         "31.01.2024 23:59:59",
-                                         "01.02.2024 10:00:00",
-                                         "01.02"};
-    std::vector<CatalogueRow> rows;
-    std::vector<ReplaySummary> plain;
-    for (size_t i = 0; i < cells.size(); ++i) {
-        ReplaySummary row = makeRow(std::to_string(i), {{ColMapTitle, cells[i]}});
-        rows.push_back(std::make_shared<const ReplaySummary>(row));
-        plain.push_back(row);
-    }
-    for (SortType type :
-         {SortType::Text, SortType::Integer, SortType::Float, SortType::DayFirstDate}) {
-        for (bool descending : {false, true}) {
-            std::vector<ReplaySummary> expected = plain;
-            sortRows(expected, ColMapTitle, type, descending);
-            const std::vector<int> order = stableSortOrder(rows, ColMapTitle, type, descending);
-            for (size_t i = 0; i < order.size(); ++i)
-                QCOMPARE(plain[static_cast<size_t>(order[i])].record.columns[ColFilePath],
-                         expected[i].record.columns[ColFilePath]);
-        }
-    }
 }
 
 void CatalogueListTest::headerSortPerType_data() {
@@ -625,23 +596,33 @@ void CatalogueListTest::scanShowsProgress() {
     const std::string folder = m_folder.work + "replays \u00c9t\u00e9/";
     const DemoFolderResult demo = writeDemoFolder(folder, 6, 7);
     QVERIFY(demo.ok);
+    JobRunner jobs;
 
-    // Watches the progress window from inside the scan: timers still fire there.
+    // The scan's thread waits before its fourth replay until the window has
+    // shown how far it got.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool seen = false;
+    auto request = [&] {
+        ScanRequest r;
+        r.folder = folder;
+        r.texts = m_texts;
+        r.languagePath = "none.lng";
+        r.settingsPath = "Settings.ini";
+        r.observer = [&](int readSoFar, const std::string&) {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (readSoFar == 3)
+                changed.wait_for(lock, std::chrono::seconds(20), [&] { return seen; });
+        };
+        return r;
+    };
+
     QRect geometry;
     QString title, folderText, fileText;
     int maximum = -1, lastValue = -1;
-    int firstMaximum = -1;
     QTimer watch;
     watch.setInterval(0);
-    // A key pressed while the scan runs is dropped, not handled afterwards.
-    QLineEdit typedDuringScan;
-    bool typed = false;
     connect(&watch, &QTimer::timeout, this, [&] {
-        if (!std::exchange(typed, true)) {
-            QCoreApplication::postEvent(
-                &typedDuringScan,
-                new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x")));
-        }
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             if (widget->objectName() != QLatin1String("scanProgressWidget") || !widget->isVisible())
                 continue;
@@ -651,34 +632,41 @@ void CatalogueListTest::scanShowsProgress() {
             fileText = widget->findChild<QLabel*>(QStringLiteral("fileLabel"))->text();
             auto* bar = widget->findChild<QProgressBar*>(QStringLiteral("scanProgressBar"));
             maximum = bar->maximum();
-            if (firstMaximum < 0)
-                firstMaximum = maximum;
             lastValue = bar->value();
+            if (lastValue > 0 && !fileText.isEmpty()) {
+                std::lock_guard<std::mutex> lock(mutex);
+                seen = true;
+                changed.notify_all();
+            }
         }
     });
     watch.start();
 
-    ReplayContext context;
-    context.texts = &m_texts;
-    context.languagePath = "none.lng";
-    context.settingsPath = "Settings.ini";
-    const std::vector<ReplaySummary> rows = scanWithProgress(folder, context, m_texts);
+    std::optional<std::vector<ReplaySummary>> rows;
+    scanWithProgress(jobs, request(), [&](ScanOutcome outcome) { rows = std::move(outcome.rows); });
+    // Shown at once, the bar busy until the files are counted.
+    auto* bar = findVisibleProgressBar();
+    QVERIFY(bar);
+    QCOMPARE(bar->maximum(), 0);
+    // A key pressed while the scan runs is dropped, not handled afterwards.
+    QLineEdit typedDuringScan;
+    QCoreApplication::postEvent(
+        &typedDuringScan,
+        new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x")));
+    QTRY_VERIFY(rows);
     watch.stop();
-    QCoreApplication::processEvents();
+    QVERIFY(seen);
     QVERIFY(typedDuringScan.text().isEmpty());
 
-    QCOMPARE(static_cast<int>(rows.size()), demo.written);
+    QCOMPARE(static_cast<int>(rows->size()), demo.written);
     QCOMPARE(geometry, QRect(332, 329, 608, 100));
     QCOMPARE(title, QStringLiteral("T82"));
     QCOMPARE(folderText, QStringLiteral("T83") + QString::fromStdString(folder));
     QVERIFY(fileText.startsWith(QString::fromStdString(folder)));
     QCOMPARE(maximum, countFiles(folder));
-    // Shown before the files were counted, the bar busy until then.
-    QCOMPARE(firstMaximum, 0);
     QVERIFY(lastValue > 0 && lastValue < demo.written);
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        QVERIFY(widget->objectName() != QLatin1String("scanProgressWidget") ||
-                !widget->isVisible());
+    QVERIFY(!findVisibleProgressBar());
+    QCOMPARE(jobs.pendingCount(), 0);
 
     // The caller's sortNow on the already sorted rows keeps them; the next click on
     // the date header sorts oldest first.
@@ -686,12 +674,12 @@ void CatalogueListTest::scanShowsProgress() {
     list.resize(600, 300);
     list.show();
     QVERIFY(QTest::qWaitForWindowExposed(&list));
-    std::vector<ReplaySummary> copy = rows;
+    std::vector<ReplaySummary> copy = *rows;
     list.setRows(std::move(copy));
     list.sortNow(ColDateTime, -1);
     for (int i = 0; i < list.rowCount(); ++i)
         QCOMPARE(list.row(i).record.columns[ColFilePath],
-                 rows[static_cast<size_t>(i)].record.columns[ColFilePath]);
+                 (*rows)[static_cast<size_t>(i)].record.columns[ColFilePath]);
     clickHeader(list, ColDateTime);
     QVERIFY(compareDayFirstDate(list.row(0).record.columns[ColDateTime],
                                 list.row(list.rowCount() - 1).record.columns[ColDateTime]) <= 0);
@@ -700,8 +688,11 @@ void CatalogueListTest::scanShowsProgress() {
     list.move(40, 30);
     QApplication::setActiveWindow(&list);
     QVERIFY(QTest::qWaitForWindowActive(&list));
+    seen = false;
+    rows.reset();
     watch.start();
-    scanWithProgress(folder, context, m_texts);
+    scanWithProgress(jobs, request(), [&](ScanOutcome outcome) { rows = std::move(outcome.rows); });
+    QTRY_VERIFY(rows);
     watch.stop();
     const QRect frame = list.frameGeometry();
     QCOMPARE(geometry.topLeft(),

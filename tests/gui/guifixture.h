@@ -135,9 +135,15 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
+// Waits until the window's scans are done and their rows in place.
+inline bool waitForScans(MainWindow& window) {
+    return QTest::qWaitFor([&window] { return !window.isScanning(); }, 60000);
+}
+
 // The main window over the working folder, scanned and shown, as at start.
 inline std::unique_ptr<MainWindow> startMainWindow(Platform& platform) {
     auto window = std::make_unique<MainWindow>(platform);
     window->scanAndShow();
+    waitForScans(*window);
     return window;
 }

@@ -1,5 +1,8 @@
 #include <algorithm>
+#include <condition_variable>
+#include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -33,6 +36,7 @@ private slots:
     void newSubfolderAndRemovedFolderAreFollowed();
     void ownDeleteAndMoveAreNotAppliedTwice();
     void watchLimitIsToldOnce();
+    void changesDuringARescanAreKept();
 
 private:
     int rowOf(const CatalogueList& list, const std::string& path) const {
@@ -214,12 +218,13 @@ void LiveLibraryTest::ownDeleteAndMoveAreNotAppliedTwice() {
     replays.selectRows({1, 2});
     const std::string kept = replays.row(0).record.columns[ColFilePath];
     window->findChild<QToolButton*>(QStringLiteral("toFavouritesButton"))->click();
+    QVERIFY(waitForScans(*window));
     QCOMPARE(replays.rowCount(), 3);
     QCOMPARE(favourites.rowCount(), 4);
 
-    // The watcher sees all three changes; the lists stay as the actions left them.
+    // The watcher sees all three changes (each applied as it is told); the
+    // lists stay as the actions left them.
     QTRY_VERIFY_WITH_TIMEOUT(replaysGone.count() >= 3 && favouritesReady.count() >= 2, kSeen);
-    QCoreApplication::processEvents();
     QCOMPARE(replays.rowCount(), 3);
     QCOMPARE(favourites.rowCount(), 4);
     std::vector<std::string> moved = paths(favourites);
@@ -250,6 +255,64 @@ void LiveLibraryTest::watchLimitIsToldOnce() {
     QTRY_COMPARE_WITH_TIMEOUT(window->list(kReplays).rowCount(), 4, kSeen);
     QCOMPARE(limit.count(), 1);
     QVERIFY(m_platform.messages.empty());
+}
+
+void LiveLibraryTest::changesDuringARescanAreKept() {
+    QVERIFY(m_folder.prepare(2, 1));
+    QVERIFY(writeDemoFolder(m_folder.replays + "a/", 3, 60).ok);
+    QVERIFY(writeDemoFolder(m_folder.replays + "b/", 3, 61).ok);
+    auto window = startMainWindow(m_platform);
+    CatalogueList& list = window->list(kReplays);
+    QCOMPARE(list.rowCount(), 8);
+    FolderWatcher* replays = watcher(*window, kReplays);
+    replays->setQuietMs(0);
+
+    // Once the walk has left the first of the two folders it entered, a
+    // replay is written there and another one deleted. The walk goes on only
+    // when the watcher has told of both, so both come while the scan runs.
+    std::mutex mutex;
+    std::condition_variable told;
+    std::string written, deleted;
+    bool writtenSeen = false, deletedSeen = false;
+    connect(replays, &FolderWatcher::replayReady, this, [&](const std::string& path) {
+        std::lock_guard<std::mutex> lock(mutex);
+        writtenSeen = writtenSeen || path == written;
+        told.notify_all();
+    });
+    connect(replays, &FolderWatcher::replayGone, this, [&](const std::string& path) {
+        std::lock_guard<std::mutex> lock(mutex);
+        deletedSeen = deletedSeen || path == deleted;
+        told.notify_all();
+    });
+    std::string entered;
+    std::string lastPath;
+    window->setScanObserver([&](int, const std::string& path) {
+        const std::string folder = path.substr(0, path.rfind('/') + 1);
+        const bool inSubfolder = folder != m_folder.replays;
+        if (entered.empty() && inSubfolder)
+            entered = folder;
+        if (!deleted.empty() || entered.empty() || folder == entered) {
+            lastPath = path;
+            return;
+        }
+        std::unique_lock<std::mutex> lock(mutex);
+        written = entered + "written.krvreplay";
+        deleted = lastPath;
+        writeDemoReplay(written, demoBattle(62, 1));
+        std::remove(deleted.c_str());
+        told.wait_for(lock, std::chrono::seconds(20), [&] { return writtenSeen && deletedSeen; });
+    });
+    window->refresh();
+    QVERIFY(waitForScans(*window));
+    window->setScanObserver({});
+    QVERIFY(writtenSeen && deletedSeen);
+
+    const std::vector<std::string> shown = paths(list);
+    QVERIFY(std::find(shown.begin(), shown.end(), written) != shown.end());
+    QVERIFY(std::find(shown.begin(), shown.end(), deleted) == shown.end());
+    QCOMPARE(list.rowCount(), 8);
+    QCOMPARE(window->findChild<QLabel*>(QStringLiteral("replaysCountLabel"))->text(),
+             english(Text::ReplaysCount) + QStringLiteral("8"));
 }
 
 QTEST_MAIN(LiveLibraryTest)

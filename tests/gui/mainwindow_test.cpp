@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -24,6 +25,7 @@
 #include "app/cataloguelist.h"
 #include "app/fileactions.h"
 #include "app/filterbar.h"
+#include "app/folderwatcher.h"
 #include "app/mainwindow.h"
 #include "base/charset.h"
 #include "base/keyfile.h"
@@ -74,7 +76,9 @@ private slots:
     void f3WorksAgainAfterTheCardCloses();
     void f3InAFilterBoxOpensNoCard();
     void dialogsStartInTheirFolders();
-    void uploadKeepsTheWindowServedWhileItWaits();
+    void uploadWaitsWithTheWindowDisabled();
+    void closingEndsAWaitingTransferAtOnce_data();
+    void closingEndsAWaitingTransferAtOnce();
 
 private:
     // Language file, both folders with demo replays, closed online hosts.
@@ -145,6 +149,7 @@ void MainWindowTest::startOverDemoFolders() {
     // A rescan leaves the date column marked as the last sorted, newest first.
     replays.sortNow(ColMapTitle, 1);
     window->refresh();
+    QVERIFY(waitForScans(*window));
     const QHeaderView* header = replays.view()->horizontalHeader();
     QCOMPARE(header->sortIndicatorSection(), int(ColDateTime));
     QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
@@ -364,6 +369,7 @@ void MainWindowTest::chooseFolder() {
         ->findChild<QToolButton*>(which == 0 ? QStringLiteral("chooseReplaysFolderButton")
                                              : QStringLiteral("chooseFavouritesFolderButton"))
         ->click();
+    QVERIFY(waitForScans(*window));
     QCOMPARE(m_platform.dialogTitles.back(),
              english(which == 0 ? Text::ChooseReplaysFolder : Text::ChooseFavouritesFolder));
     if (message != 0) {
@@ -399,6 +405,7 @@ void MainWindowTest::readOnlySettingsAreLeftAloneAndReported() {
     auto window = start();
     m_platform.nextFolders.push_back(m_folder.work + "other/");
     window->findChild<QToolButton*>(QStringLiteral("chooseReplaysFolderButton"))->click();
+    QVERIFY(waitForScans(*window));
 
     // The folder is used for this run; the file the user locked stays as it was.
     QCOMPARE(window->list(kReplays).rowCount(), 3);
@@ -447,6 +454,7 @@ void MainWindowTest::refreshPicksUpNewReplays() {
     auto window = start();
     QVERIFY(writeDemoFolder(m_folder.replays + "later/", 3, 9).ok);
     window->findChild<QToolButton*>(QStringLiteral("refreshButton"))->click();
+    QVERIFY(waitForScans(*window));
     QCOMPARE(window->list(kReplays).rowCount(), 7);
     QCOMPARE(window->findChild<QLabel*>(QStringLiteral("replaysCountLabel"))->text(),
              english(Text::ReplaysCount) + QStringLiteral("7"));
@@ -499,6 +507,7 @@ void MainWindowTest::filteredListCountsAndForgetsDeletedRows() {
     // A rescan with the filter on takes the folder as it is now.
     QVERIFY(QFile::remove(QString::fromStdString(before[1])));
     window->refresh();
+    QVERIFY(waitForScans(*window));
     QCOMPARE(label->text(), english(Text::ReplaysCount) + QStringLiteral("4"));
     QTest::keyClicks(box, QStringLiteral("/"));
     QTRY_COMPARE(list.rowCount(), 4);
@@ -518,6 +527,7 @@ void MainWindowTest::moveKeepsAnotherReplayOfTheNameAndRescans() {
 
     replays.selectRows({2, 4});
     window->findChild<QToolButton*>(QStringLiteral("toFavouritesButton"))->click();
+    QVERIFY(waitForScans(*window));
 
     // Nothing is destroyed: the moved replay takes a free name, said once.
     QCOMPARE(m_platform.messages.size(), size_t(1));
@@ -544,10 +554,14 @@ void MainWindowTest::moveKeepsAnotherReplayOfTheNameAndRescans() {
     m_platform.messages.clear();
     favourites.selectRows({0, 1});
     const std::string blocked = favourites.row(0).record.columns[ColFilePath];
-    // A folder in the replay's place: only replay files move.
+    // A folder in the replay's place: only replay files move. The list's
+    // watcher would take the row away as soon as the file goes, which is not
+    // what this is about.
+    window->findChild<FolderWatcher*>(QStringLiteral("favouritesFolderWatcher"))->watch({});
     QVERIFY(QFile::remove(QString::fromStdString(blocked)));
     QVERIFY(QDir().mkpath(QString::fromStdString(blocked + "/x")));
     window->findChild<QToolButton*>(QStringLiteral("toReplaysButton"))->click();
+    QVERIFY(waitForScans(*window));
     QCOMPARE(m_platform.messages.size(), size_t(1));
     QCOMPARE(m_platform.messages[0].text, english(Text::CopyFailed));
     QCOMPARE(favourites.rowCount(), 4);
@@ -580,6 +594,7 @@ void MainWindowTest::moveKeepsReplaysOfTheSameName() {
         rows.push_back(static_cast<int>(std::find(now.begin(), now.end(), path) - now.begin()));
     replays.selectRows(rows);
     window->findChild<QToolButton*>(QStringLiteral("toFavouritesButton"))->click();
+    QVERIFY(waitForScans(*window));
 
     // Both move; the later one under a free name, said once.
     QCOMPARE(m_platform.messages.size(), size_t(1));
@@ -615,6 +630,7 @@ void MainWindowTest::moveKeepsABackslashInTheName() {
     const std::vector<std::string> now = paths(replays);
     replays.selectRows({static_cast<int>(std::find(now.begin(), now.end(), odd) - now.begin())});
     window->findChild<QToolButton*>(QStringLiteral("toFavouritesButton"))->click();
+    QVERIFY(waitForScans(*window));
 
     QVERIFY(m_platform.messages.empty());
     QCOMPARE(readFile(favourite), favouriteBytes);
@@ -647,6 +663,7 @@ void MainWindowTest::moveSurvivesAFilterChangeMeanwhile() {
     m_platform.whileMessageShown = [&] { QTRY_COMPARE(paths(replays).front(), before.back()); };
     replays.selectRows({0, 1});
     window->findChild<QToolButton*>(QStringLiteral("toFavouritesButton"))->click();
+    QVERIFY(waitForScans(*window));
 
     QCOMPARE(m_platform.messages.size(), size_t(1));
     QVERIFY(exists(blocked));
@@ -666,6 +683,7 @@ void MainWindowTest::moveWithUnsetFolderChangesNothing() {
     const std::vector<std::string> before = paths(window->list(kReplays));
     window->list(kReplays).selectRows({0, 1});
     window->findChild<QToolButton*>(QStringLiteral("toFavouritesButton"))->click();
+    QVERIFY(waitForScans(*window));
     QCOMPARE(m_platform.messages.size(), size_t(1));
     QCOMPARE(m_platform.messages[0].title, english(Text::Attention));
     QCOMPARE(m_platform.messages[0].text, english(Text::DestinationNotChosen));
@@ -805,6 +823,7 @@ void MainWindowTest::upload() {
     m_platform.nextMenuChoice = QStringLiteral("ReelVault");
     m_platform.nextAnswers.push_back(yes);
     emit list.contextMenuRequested(QPoint(5, 5));
+    QTRY_VERIFY(window->isEnabled());
 
     if (message == 0) {
         QVERIFY(m_platform.messages.empty());
@@ -927,47 +946,63 @@ void MainWindowTest::dialogsStartInTheirFolders() {
     QCOMPARE(m_platform.dialogFolders, (std::vector<std::string>{home, exports}));
 }
 
-void MainWindowTest::uploadKeepsTheWindowServedWhileItWaits() {
-    // The reply comes late; meanwhile the window is disabled, cannot be
-    // closed and shows the busy cursor, and the event loop goes on.
-    const std::string reply = "{\"status\":\"error\"}";
-    LocalServer server({uploadRequestSent, {{reply, std::chrono::milliseconds(1500)}}});
+void MainWindowTest::uploadWaitsWithTheWindowDisabled() {
+    // Meanwhile the window is disabled and shows the busy cursor, and the
+    // event loop goes on.
+    LocalServer server({uploadRequestSent, {{"{\"status\":\"error\"}"}}});
     prepare(2, 1, server.hostText().c_str());
     QVERIFY(writeAccount(kSettingsFile, {"tanker", "pw"}));
     auto window = start();
     CatalogueList& list = window->list(kReplays);
     list.selectRows({0});
     m_platform.nextMenuChoice = QStringLiteral("ReelVault");
-
-    bool waiting = false;
-    int ticks = 0;
-    bool disabled = false;
-    bool busyCursor = false;
-    bool closed = true;
-    QTimer timer;
-    connect(&timer, &QTimer::timeout, this, [&] {
-        if (!waiting || ticks++ > 0)
-            return;
-        disabled = !window->isEnabled();
-        busyCursor = QApplication::overrideCursor() &&
-                     QApplication::overrideCursor()->shape() == Qt::WaitCursor;
-        closed = window->close();
-    });
-    timer.start(10);
-    waiting = true;
     emit list.contextMenuRequested(QPoint(5, 5));
-    waiting = false;
-    QVERIFY(ticks > 0);
-    QVERIFY(disabled);
-    QVERIFY(busyCursor);
-    QVERIFY(!closed);
+    QVERIFY(!window->isEnabled());
+    QVERIFY(QApplication::overrideCursor());
+    QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+    QVERIFY(m_platform.messages.empty());
+
     // Afterwards all is as before, and the reply is acted on.
+    QTRY_COMPARE(m_platform.messages.size(), size_t(1));
     QVERIFY(window->isEnabled());
-    QVERIFY(window->isVisible());
     QVERIFY(!QApplication::overrideCursor());
-    QCOMPARE(m_platform.messages.size(), size_t(1));
     QCOMPARE(m_platform.messages[0].text,
              QString::fromStdString(paths(list)[0]) + english(Text::UploadFailed));
+}
+
+void MainWindowTest::closingEndsAWaitingTransferAtOnce_data() {
+    QTest::addColumn<bool>("upload");
+    QTest::newRow("upload") << true;
+    QTest::newRow("version check") << false;
+}
+
+void MainWindowTest::closingEndsAWaitingTransferAtOnce() {
+    QFETCH(bool, upload);
+    // A server that takes the request and never answers.
+    LocalServer silent({upload ? uploadRequestSent : headersArrived, {}, true});
+    QVERIFY(m_folder.prepare(2, 1, upload ? silent.hostText() : kClosedHost,
+                             upload ? kClosedHost : silent.hostText()));
+    QVERIFY(writeAccount(kSettingsFile, {"tanker", "pw"}));
+    auto window = start();
+    if (upload) {
+        window->list(kReplays).selectRows({0});
+        m_platform.nextMenuChoice = QStringLiteral("ReelVault");
+        emit window->list(kReplays).contextMenuRequested(QPoint(5, 5));
+    } else {
+        window->startVersionCheck();
+    }
+    QTRY_VERIFY(silent.requestReceived());
+
+    // Closed, and then gone with the end of main(): the transfer is
+    // cancelled, its thread joined and its connection closed.
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(window->close());
+    window.reset();
+    silent.request();
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(m_platform.messages.empty());
 }
 
 QTEST_MAIN(MainWindowTest)
