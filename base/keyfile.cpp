@@ -70,12 +70,17 @@ KeyFileLine cutLine(std::string_view bytes) {
 
 constexpr size_t kNone = SIZE_MAX;
 
-// Index of the first header of `group`, or lines.size(). A header is told by
-// its first byte before the line is cut up: a file may hold a million keys.
+// Whether line i is a header, told by its first byte without cutting the
+// line up: a file may hold a million keys.
+bool isHeader(const KeyFile& file, size_t i) {
+    const std::string_view bytes = trimLeft(file.lines.bytes(i));
+    return !bytes.empty() && bytes.front() == '[';
+}
+
+// Index of the first header of `group`, or lines.size().
 size_t findGroup(const KeyFile& file, std::string_view group) {
     for (size_t i = 0; i < file.lines.size(); ++i) {
-        const std::string_view bytes = trimLeft(file.lines.bytes(i));
-        if (!bytes.empty() && bytes.front() == '[' && equalsFolded(file.lines[i].name, group))
+        if (isHeader(file, i) && equalsFolded(file.lines[i].name, group))
             return i;
     }
     return file.lines.size();
@@ -368,7 +373,11 @@ KeyFileIndex keyFileIndex(const KeyFile& file) {
     // Mirrors findGroup and findKey: a group's later sections and keys before
     // the first header are never found.
     KeyFileIndex index;
-    index.keys.reserve(file.lines.size());
+    size_t headers = 0;
+    for (size_t i = 0; i < file.lines.size(); ++i)
+        headers += isHeader(file, i) ? 1 : 0;
+    index.sections.reserve(headers);
+    index.keys.reserve(file.lines.size() - headers);
     for (size_t i = 0; i < file.lines.size(); ++i) {
         const KeyFileLine line = file.lines[i];
         const auto keyCount = static_cast<uint32_t>(index.keys.size());
