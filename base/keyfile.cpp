@@ -1,5 +1,6 @@
 #include "base/keyfile.h"
 
+#include <algorithm>
 #include <string>
 
 #include <sys/stat.h>
@@ -42,59 +43,59 @@ std::string asFileBytes(const KeyFile& file, std::string_view text) {
     return file.hasBom ? cp1251ToUtf8(text) : std::string(text);
 }
 
-// Markers and separators are ASCII, which UTF-8 never uses inside a longer
-// character, so a line is cut up in its file bytes and each piece converted.
-void parseLine(KeyFile& file, std::string_view original) {
-    std::string_view line = trimLeft(original);
-    if (line.empty())
-        return;
-    KeyFileLine held;
-    held.original = std::string(original);
-    if (line.front() == '[') {
-        held.kind = KeyFileLine::Kind::Group;
+// What a line says in its own bytes; `bytes` is not blank.
+KeyFileLine cutLine(std::string_view bytes) {
+    KeyFileLine cut;
+    std::string_view line = trimLeft(bytes);
+    if (!line.empty() && line.front() == '[') {
+        cut.kind = KeyFileLine::Kind::Group;
         line.remove_prefix(1);
-        held.name = asProgramText(file, line.substr(0, line.find(']')));
-    } else if (line.front() == ';') {
-        held.kind = KeyFileLine::Kind::Comment;
+        cut.name = line.substr(0, line.find(']'));
+    } else if (!line.empty() && line.front() == ';') {
+        cut.kind = KeyFileLine::Kind::Comment;
         line.remove_prefix(1);
         if (!line.empty() && line.front() == ' ')
             line.remove_prefix(1);
-        held.name = asProgramText(file, line);
+        cut.name = line;
     } else {
-        held.kind = KeyFileLine::Kind::Key;
         const size_t eq = line.find('=');
-        held.name = asProgramText(file, trimRight(line.substr(0, eq)));
-        if (eq == std::string_view::npos) {
-            held.bare = true; // read as a key with an empty value
-        } else {
-            const std::string_view value = trimLeft(line.substr(eq + 1));
-            held.value = asProgramText(file, value);
-            if (file.hasBom)
-                held.fileValue = std::string(value);
-        }
+        cut.name = trimRight(line.substr(0, eq));
+        if (eq == std::string_view::npos)
+            cut.bare = true; // read as a key with an empty value
+        else
+            cut.value = trimLeft(line.substr(eq + 1));
     }
-    file.lines.push_back(std::move(held));
+    return cut;
+}
+
+constexpr size_t kNone = SIZE_MAX;
+
+// Whether line i is a header, told by its first byte without cutting the
+// line up: a file may hold a million keys.
+bool isHeader(const KeyFile& file, size_t i) {
+    const std::string_view bytes = trimLeft(file.lines.bytes(i));
+    return !bytes.empty() && bytes.front() == '[';
 }
 
 // Index of the first header of `group`, or lines.size().
 size_t findGroup(const KeyFile& file, std::string_view group) {
     for (size_t i = 0; i < file.lines.size(); ++i) {
-        const KeyFileLine& line = file.lines[i];
-        if (line.kind == KeyFileLine::Kind::Group && equalsFolded(line.name, group))
+        if (isHeader(file, i) && equalsFolded(file.lines[i].name, group))
             return i;
     }
     return file.lines.size();
 }
 
-const KeyFileLine* findKey(const KeyFile& file, std::string_view group, std::string_view key) {
+// Index of the first line of `key` in the first section of `group`, or kNone.
+size_t findKey(const KeyFile& file, std::string_view group, std::string_view key) {
     for (size_t i = findGroup(file, group) + 1; i < file.lines.size(); ++i) {
-        const KeyFileLine& line = file.lines[i];
+        const KeyFileLine line = file.lines[i];
         if (line.kind == KeyFileLine::Kind::Group)
             break;
         if (line.kind == KeyFileLine::Kind::Key && equalsFolded(line.name, key))
-            return &line;
+            return i;
     }
-    return nullptr;
+    return kNone;
 }
 
 // Names that would read back as something else once written are refused:
@@ -112,47 +113,108 @@ bool isStorableGroup(std::string_view group) {
 
 } // namespace
 
-void keyFileParse(KeyFile& file, std::string_view bytes) {
-    file.lines.clear();
-    file.hasBom = bytes.substr(0, kBom.size()) == kBom;
-    const std::string_view text = file.hasBom ? bytes.substr(kBom.size()) : bytes;
-    size_t pos = 0;
+KeyFileLine KeyFileLines::operator[](size_t i) const {
+    const Line& line = m_lines[i];
+    KeyFileLine said = cutLine(view(line.bytes));
+    if (line.texts != kNoTexts) {
+        said.name = view(m_texts[line.texts].name);
+        said.value = view(m_texts[line.texts].value);
+    }
+    return said;
+}
+
+std::string_view KeyFileLines::bytes(size_t i) const {
+    return view(m_lines[i].bytes);
+}
+
+void KeyFileLines::assign(std::string fileBytes, size_t start) {
+    m_file = std::move(fileBytes);
+    m_added.clear();
+    m_lines.clear();
+    m_texts.clear();
+    // A settings file may hold a million lines: reserved, they are held once.
+    const auto count = [this](char c) { return std::count(m_file.begin(), m_file.end(), c); };
+    m_lines.reserve(static_cast<size_t>(std::max(count('\r'), count('\n'))) + 1);
+    const std::string_view text = m_file;
+    size_t pos = start;
     while (pos < text.size()) {
-        size_t end = text.find_first_of("\r\n", pos);
-        if (end == std::string_view::npos)
-            end = text.size();
-        parseLine(file, text.substr(pos, end - pos));
+        size_t end = pos;
+        while (end < text.size() && text[end] != '\r' && text[end] != '\n')
+            ++end;
+        if (!trimLeft(text.substr(pos, end - pos)).empty()) {
+            m_lines.push_back(
+                {{static_cast<uint32_t>(pos), static_cast<uint32_t>(end - pos)}, kNoTexts});
+        }
         pos = end + 1;
     }
 }
 
+void KeyFileLines::replace(size_t i, std::string_view lineBytes) {
+    m_lines[i] = {add(lineBytes), kNoTexts};
+}
+
+void KeyFileLines::insert(size_t i, std::string_view lineBytes) {
+    m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(i), {add(lineBytes), kNoTexts});
+}
+
+void KeyFileLines::setTexts(size_t i, std::string_view name, std::string_view value) {
+    const KeyFileLine said = cutLine(bytes(i));
+    if (said.name == name && said.value == value) {
+        m_lines[i].texts = kNoTexts;
+        return;
+    }
+    m_lines[i].texts = static_cast<uint32_t>(m_texts.size());
+    const Span nameSpan = add(name);
+    m_texts.push_back({nameSpan, add(value)});
+}
+
+std::string_view KeyFileLines::view(Span span) const {
+    const std::string_view file = m_file;
+    if (span.offset < file.size())
+        return file.substr(span.offset, span.size);
+    return std::string_view(m_added).substr(span.offset - file.size(), span.size);
+}
+
+KeyFileLines::Span KeyFileLines::add(std::string_view text) {
+    const Span span{static_cast<uint32_t>(m_file.size() + m_added.size()),
+                    static_cast<uint32_t>(text.size())};
+    m_added += text;
+    return span;
+}
+
+namespace {
+
+// Takes the bytes rather than a copy: a large file is held once.
+void parseBytes(KeyFile& file, std::string bytes) {
+    file.hasBom = std::string_view(bytes).substr(0, kBom.size()) == kBom;
+    file.lines.assign(std::move(bytes), file.hasBom ? kBom.size() : 0);
+    if (!file.hasBom)
+        return;
+    // Markers and separators are ASCII, which UTF-8 never uses inside a
+    // longer character, so a line is cut up in its file bytes and each piece
+    // converted.
+    for (size_t i = 0; i < file.lines.size(); ++i) {
+        const KeyFileLine line = file.lines[i];
+        file.lines.setTexts(i, utf8ToCp1251(line.name), utf8ToCp1251(line.value));
+    }
+}
+
+} // namespace
+
+void keyFileParse(KeyFile& file, std::string_view bytes) {
+    parseBytes(file, std::string(bytes));
+}
+
 std::string keyFileSerialize(const KeyFile& file) {
+    size_t size = file.hasBom ? kBom.size() : 0;
+    for (size_t i = 0; i < file.lines.size(); ++i)
+        size += file.lines.bytes(i).size() + 2;
     std::string out;
+    out.reserve(size);
     if (file.hasBom)
         out += kBom;
-    for (const KeyFileLine& line : file.lines) {
-        if (!line.original.empty()) {
-            out += line.original;
-        } else {
-            switch (line.kind) {
-            case KeyFileLine::Kind::Group:
-                out += '[';
-                out += asFileBytes(file, line.name);
-                out += ']';
-                break;
-            case KeyFileLine::Kind::Comment:
-                out += "; ";
-                out += asFileBytes(file, line.name);
-                break;
-            case KeyFileLine::Kind::Key:
-                out += asFileBytes(file, line.name);
-                if (!line.bare) {
-                    out += " = ";
-                    out += file.hasBom ? line.fileValue : line.value;
-                }
-                break;
-            }
-        }
+    for (size_t i = 0; i < file.lines.size(); ++i) {
+        out += file.lines.bytes(i);
         out += "\r\n";
     }
     return out;
@@ -178,7 +240,7 @@ bool keyFileOpen(KeyFile& file, const std::string& path) {
         break;
     }
     file.exists = true;
-    keyFileParse(file, bytes);
+    parseBytes(file, std::move(bytes));
     return true;
 }
 
@@ -199,41 +261,36 @@ std::string keyFileReadText(const KeyFile& file, std::string_view key, std::stri
 }
 
 int32_t keyFileReadInteger(const KeyFile& file, std::string_view key, int32_t fallback) {
-    const KeyFileLine* line = findKey(file, file.groupName, key);
-    return line ? leadingInteger(line->value) : fallback;
+    const size_t i = findKey(file, file.groupName, key);
+    return i != kNone ? leadingInteger(file.lines[i].value) : fallback;
 }
 
 namespace {
 
-// `value` is a program text and `fileValue` its form in the file's bytes;
-// both are held as a parse of the written line would hold them.
-void writeKeyLine(KeyFile& file, std::string_view key, std::string value, std::string fileValue) {
+// `value` is a program text and `fileValue` its form in the file's bytes.
+// The line's bytes read back as the key line they render: key and value were
+// checked to be storable, and a conversion turns each character into itself,
+// a longer UTF-8 character or "?", never into a blank, "=", "[" or ";".
+void writeKeyLine(KeyFile& file, std::string_view key, const std::string& value,
+                  const std::string& fileValue) {
     size_t i = findGroup(file, file.groupName);
     if (i == file.lines.size()) {
-        KeyFileLine header;
-        header.kind = KeyFileLine::Kind::Group;
-        header.name = file.groupName;
-        file.lines.push_back(std::move(header));
+        file.lines.insert(i, "[" + asFileBytes(file, file.groupName) + "]");
+        file.lines.setTexts(i, file.groupName, {});
     }
-    if (!file.hasBom)
-        fileValue.clear();
-    for (++i; i < file.lines.size() && file.lines[i].kind != KeyFileLine::Kind::Group; ++i) {
-        KeyFileLine& line = file.lines[i];
-        if (line.kind == KeyFileLine::Kind::Key && equalsFolded(line.name, key)) {
-            line.name = std::string(key);
-            line.value = std::move(value);
-            line.fileValue = std::move(fileValue);
-            line.bare = false;
-            line.original.clear();
-            file.written = true;
-            return;
-        }
+    bool found = false;
+    for (++i; i < file.lines.size(); ++i) {
+        const KeyFileLine line = file.lines[i];
+        found = line.kind == KeyFileLine::Kind::Key && equalsFolded(line.name, key);
+        if (found || line.kind == KeyFileLine::Kind::Group)
+            break;
     }
-    KeyFileLine added;
-    added.name = std::string(key);
-    added.value = std::move(value);
-    added.fileValue = std::move(fileValue);
-    file.lines.insert(file.lines.begin() + static_cast<std::ptrdiff_t>(i), std::move(added));
+    const std::string bytes = asFileBytes(file, key) + " = " + (file.hasBom ? fileValue : value);
+    if (found)
+        file.lines.replace(i, bytes);
+    else
+        file.lines.insert(i, bytes);
+    file.lines.setTexts(i, key, value);
     file.written = true;
 }
 
@@ -253,24 +310,23 @@ std::string storableValue(std::string_view value) {
 void keyFileWriteText(KeyFile& file, std::string_view key, std::string_view value) {
     if (!isStorableKey(key) || !isStorableGroup(file.groupName))
         return;
-    std::string held = storableValue(value);
-    std::string bytes = asFileBytes(file, held);
-    writeKeyLine(file, key, std::move(held), std::move(bytes));
+    const std::string held = storableValue(value);
+    writeKeyLine(file, key, held, asFileBytes(file, held));
 }
 
 void keyFileWriteBytes(KeyFile& file, std::string_view key, std::string_view bytes) {
     if (!isStorableKey(key) || !isStorableGroup(file.groupName))
         return;
-    std::string held = storableValue(bytes);
-    std::string text = asProgramText(file, held);
-    writeKeyLine(file, key, std::move(text), std::move(held));
+    const std::string held = storableValue(bytes);
+    writeKeyLine(file, key, asProgramText(file, held), held);
 }
 
 std::string keyFileReadBytes(const KeyFile& file, std::string_view key, std::string_view fallback) {
-    const KeyFileLine* line = findKey(file, file.groupName, key);
-    if (!line)
+    const size_t i = findKey(file, file.groupName, key);
+    if (i == kNone)
         return std::string(fallback);
-    return std::string(trimRight(file.hasBom ? line->fileValue : line->value));
+    // The value as the line's bytes hold it, whatever texts the line has.
+    return std::string(trimRight(cutLine(file.lines.bytes(i)).value));
 }
 
 void keyFileWriteInteger(KeyFile& file, std::string_view key, int32_t value) {
@@ -291,34 +347,82 @@ bool keyFileClose(KeyFile& file) {
 
 std::string keyFileLookup(const KeyFile& file, std::string_view group, std::string_view key,
                           std::string_view fallback) {
-    const KeyFileLine* line = findKey(file, group, key);
-    return std::string(line ? trimRight(line->value) : fallback);
+    const size_t i = findKey(file, group, key);
+    return std::string(i != kNone ? trimRight(file.lines[i].value) : fallback);
 }
+
+namespace {
+
+// FNV-1a of the folded name: names that match fold to the same hash.
+uint32_t foldedHash(std::string_view name) {
+    uint32_t hash = 2166136261u;
+    for (const char c : name) {
+        hash ^= static_cast<unsigned char>(foldLatin(c));
+        hash *= 16777619u;
+    }
+    return hash;
+}
+
+uint64_t keyEntry(uint32_t hash, size_t line) {
+    return uint64_t{hash} << 32 | line;
+}
+
+} // namespace
 
 KeyFileIndex keyFileIndex(const KeyFile& file) {
     // Mirrors findGroup and findKey: a group's later sections and keys before
     // the first header are never found.
     KeyFileIndex index;
-    std::unordered_map<std::string, size_t>* section = nullptr;
+    size_t headers = 0;
+    for (size_t i = 0; i < file.lines.size(); ++i)
+        headers += isHeader(file, i) ? 1 : 0;
+    index.sections.reserve(headers);
+    index.keys.reserve(file.lines.size() - headers);
     for (size_t i = 0; i < file.lines.size(); ++i) {
-        const KeyFileLine& line = file.lines[i];
+        const KeyFileLine line = file.lines[i];
+        const auto keyCount = static_cast<uint32_t>(index.keys.size());
         if (line.kind == KeyFileLine::Kind::Group) {
-            const auto [at, first] = index.groups.try_emplace(foldLatin(line.name));
-            section = first ? &at->second : nullptr;
-        } else if (line.kind == KeyFileLine::Kind::Key && section) {
-            section->try_emplace(foldLatin(line.name), i);
+            index.sections.push_back(
+                {foldedHash(line.name), static_cast<uint32_t>(i), keyCount, keyCount});
+        } else if (line.kind == KeyFileLine::Kind::Key && !index.sections.empty()) {
+            index.keys.push_back(keyEntry(foldedHash(line.name), i));
+            index.sections.back().keysEnd = keyCount + 1;
         }
     }
+    for (const KeyFileIndex::Section& section : index.sections)
+        std::sort(index.keys.begin() + section.keysBegin, index.keys.begin() + section.keysEnd);
+    std::sort(index.sections.begin(), index.sections.end(),
+              [](const KeyFileIndex::Section& a, const KeyFileIndex::Section& b) {
+                  return a.hash != b.hash ? a.hash < b.hash : a.header < b.header;
+              });
     return index;
 }
 
 std::string keyFileLookup(const KeyFile& file, const KeyFileIndex& index, std::string_view group,
                           std::string_view key, std::string_view fallback) {
-    const auto section = index.groups.find(foldLatin(group));
-    if (section != index.groups.end()) {
-        const auto at = section->second.find(foldLatin(key));
-        if (at != section->second.end() && at->second < file.lines.size())
-            return std::string(trimRight(file.lines[at->second].value));
+    const uint32_t groupHash = foldedHash(group);
+    auto section = std::lower_bound(
+        index.sections.begin(), index.sections.end(), groupHash,
+        [](const KeyFileIndex::Section& s, uint32_t hash) { return s.hash < hash; });
+    for (; section != index.sections.end() && section->hash == groupHash; ++section) {
+        if (section->header < file.lines.size() &&
+            equalsFolded(file.lines[section->header].name, group))
+            break;
+    }
+    if (section == index.sections.end() || section->hash != groupHash)
+        return std::string(fallback);
+
+    const uint32_t keyHash = foldedHash(key);
+    const auto end = index.keys.begin() + section->keysEnd;
+    for (auto at =
+             std::lower_bound(index.keys.begin() + section->keysBegin, end, keyEntry(keyHash, 0));
+         at != end && *at >> 32 == keyHash; ++at) {
+        const size_t i = *at & UINT32_MAX;
+        if (i < file.lines.size()) {
+            const KeyFileLine line = file.lines[i];
+            if (equalsFolded(line.name, key))
+                return std::string(trimRight(line.value));
+        }
     }
     return std::string(fallback);
 }

@@ -6,33 +6,77 @@
 #include <map>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 // The group-and-key text format shared by Settings.ini and the language files.
 // A KeyFile holds one batch: open, select a group, read and write, close.
 
-// Names and values are held as program texts (Windows-1251); a file with the
-// UTF-8 byte order mark is converted line by line.
+// What one line of a key file says. Names and values are program texts
+// (Windows-1251); in a file with the UTF-8 byte order mark they are converted
+// line by line. The views point into the KeyFileLines the line came from and
+// hold until those lines change.
 struct KeyFileLine {
     enum class Kind { Group, Comment, Key };
     Kind kind = Kind::Key;
-    std::string name;  // group name, comment text or key
-    std::string value; // key lines only
-    bool bare = false; // a key line without "=", written back as it stood
-    // The line as the file holds it, without its line end; written back as it
-    // stands while the program leaves the line alone. Empty once rewritten.
-    std::string original;
-    // A key line's value in the file's own bytes (UTF-8 with the byte order
-    // mark), where that differs from `value`; see keyFileReadBytes.
-    std::string fileValue;
+    std::string_view name;  // group name, comment text or key
+    std::string_view value; // key lines only
+    bool bare = false;      // a key line without "=", written back as it stood
+};
+
+// The lines of a key file (blank ones are dropped). The file's bytes are held
+// once and each line is a range of them, read anew on each access, so that a
+// large file costs little more than its size. A line the program rewrites
+// gets bytes of its own, and a line that conversion changed keeps its
+// converted texts beside its bytes.
+class KeyFileLines {
+public:
+    size_t size() const { return m_lines.size(); }
+    bool empty() const { return m_lines.empty(); }
+    KeyFileLine operator[](size_t i) const;
+    // The line as it is written back, without its line end.
+    std::string_view bytes(size_t i) const;
+
+    // Takes the bytes of a file and holds its lines from `start` on.
+    void assign(std::string fileBytes, size_t start);
+    // Line i becomes `lineBytes`, or a new line is put before line i.
+    void replace(size_t i, std::string_view lineBytes);
+    void insert(size_t i, std::string_view lineBytes);
+    // Line i says `name` and `value`, held beside its bytes where these say
+    // otherwise (as a converted line's do).
+    void setTexts(size_t i, std::string_view name, std::string_view value);
+
+private:
+    // Offsets run through m_file, then on through m_added. A key file is at
+    // most kMaxKeyFileBytes, so 32 bits hold them with room for what a
+    // program adds.
+    struct Span {
+        uint32_t offset = 0;
+        uint32_t size = 0;
+    };
+    static constexpr uint32_t kNoTexts = UINT32_MAX;
+    struct Line {
+        Span bytes;
+        uint32_t texts = kNoTexts; // index into m_texts
+    };
+    struct Texts {
+        Span name;
+        Span value;
+    };
+
+    std::string_view view(Span span) const;
+    Span add(std::string_view text);
+
+    std::string m_file;  // the bytes the file held when read
+    std::string m_added; // line bytes and texts of the program's own
+    std::vector<Line> m_lines;
+    std::vector<Texts> m_texts;
 };
 
 struct KeyFile {
     std::string path;
     bool exists = false; // the file was there when opened
     bool hasBom = false; // written back with the UTF-8 byte order mark
-    std::vector<KeyFileLine> lines;
+    KeyFileLines lines;
     std::string groupName;   // the selected group, also when it does not exist yet
     bool written = false;    // anything written in this batch
     bool unreadable = false; // there but could not be read: never rewritten
@@ -76,11 +120,24 @@ bool keyFileClose(KeyFile& file);
 std::string keyFileLookup(const KeyFile& file, std::string_view group, std::string_view key,
                           std::string_view fallback);
 
-// Where keyFileLookup finds each key: folded group, then folded key, to the
-// first key line of the group's first section. Built once per reading of a
-// file, so that a look-up is two hash probes instead of a walk of the lines.
+// Where keyFileLookup finds each key, built once per reading of a file so
+// that a look-up is two binary searches instead of a walk of the lines. Names
+// are found by a hash of their folded form; the lines settle which of the
+// names with that hash is the one asked for.
 struct KeyFileIndex {
-    std::unordered_map<std::string, std::unordered_map<std::string, size_t>> groups;
+    struct Section {
+        uint32_t hash;      // of the folded group name
+        uint32_t header;    // the line of its header
+        uint32_t keysBegin; // its key lines in `keys`
+        uint32_t keysEnd;
+    };
+    // Every section, by hash and then by line: of the sections of one group,
+    // the first comes first.
+    std::vector<Section> sections;
+    // The key lines of each section as the hash of the folded key in the high
+    // half and the line in the low half, in order: of the lines of one key,
+    // the first comes first.
+    std::vector<uint64_t> keys;
 };
 
 KeyFileIndex keyFileIndex(const KeyFile& file);

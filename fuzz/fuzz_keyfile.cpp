@@ -14,8 +14,8 @@ bool sameLines(const KeyFile& a, const KeyFile& b) {
     if (a.hasBom != b.hasBom || a.lines.size() != b.lines.size())
         return false;
     for (size_t i = 0; i < a.lines.size(); ++i) {
-        const KeyFileLine& x = a.lines[i];
-        const KeyFileLine& y = b.lines[i];
+        const KeyFileLine x = a.lines[i];
+        const KeyFileLine y = b.lines[i];
         if (x.kind != y.kind || x.name != y.name || x.value != y.value || x.bare != y.bare)
             return false;
     }
@@ -46,8 +46,16 @@ void exercise(std::string_view bytes, std::string_view group, std::string_view k
     KeyFile file;
     keyFileParse(file, bytes);
 
-    // Look up every name the file holds, under every group it holds.
-    for (const KeyFileLine& line : file.lines) {
+    // Look up every name the file holds, as a group and as a key of the
+    // section it stands in; the index finds what the walk of the lines finds.
+    const KeyFileIndex index = keyFileIndex(file);
+    std::string section;
+    for (size_t i = 0; i < file.lines.size(); ++i) {
+        const KeyFileLine line = file.lines[i];
+        if (line.kind == KeyFileLine::Kind::Group)
+            section = line.name;
+        check(keyFileLookup(file, index, section, line.name, "-") ==
+              keyFileLookup(file, section, line.name, "-"));
         keyFileSelectGroup(file, line.name);
         keyFileReadText(file, line.name, "-");
         keyFileReadInteger(file, line.name, -1);

@@ -223,6 +223,33 @@ TEST(KeyFileBom, UntouchedLinesAndBytesValuesAreNeverConverted) {
     EXPECT_EQ(keyFileReadText(plain, "k", "-"), games);
 }
 
+TEST(KeyFileWrite, ManyRewritesInOneBatchReadBackAsLastWritten) {
+    // Rewritten lines and converted texts pile up beside the file's bytes;
+    // each line still reads as last written, in a copy and once written out.
+    for (const std::string& mark : {std::string(), std::string(kBom)}) {
+        SCOPED_TRACE(mark.empty() ? "plain" : "byte order mark");
+        KeyFile file = parsed(mark + "[g]\nk0 = " + kHelloUtf8 + "\n[h]\nk0 = x\n");
+        keyFileSelectGroup(file, "g");
+        for (int round = 0; round < 3; ++round) {
+            for (int n = 0; n < 100; ++n) {
+                keyFileWriteText(file, "k" + std::to_string(n),
+                                 kHello1251 + std::to_string(n * round));
+            }
+        }
+        const KeyFile copy = file;
+        const KeyFile reread = parsed(keyFileSerialize(file));
+        const KeyFileIndex index = keyFileIndex(reread);
+        for (int n = 0; n < 100; ++n) {
+            const std::string key = "K" + std::to_string(n);
+            const std::string expected = kHello1251 + std::to_string(n * 2);
+            EXPECT_EQ(keyFileLookup(copy, "g", key, "-"), expected);
+            EXPECT_EQ(keyFileLookup(reread, index, "g", key, "-"), expected);
+        }
+        EXPECT_EQ(keyFileLookup(reread, index, "h", "k0", "-"), "x");
+        EXPECT_EQ(reread.lines.size(), 103u);
+    }
+}
+
 TEST(KeyFileClose, NothingWrittenLeavesTheFileAsItWas) {
     TempFolder folder;
     const std::string path = folder.file("Settings.ini");
