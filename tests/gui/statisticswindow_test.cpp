@@ -239,8 +239,10 @@ void StatisticsWindowTest::escapeCloses() {
     auto window = startMainWindow(m_platform);
     QPointer<StatisticsWindow> stats = window->openStatistics(kReplays);
     QVERIFY(QTest::qWaitForWindowActive(stats));
-    QTest::keyClick(stats->findChild<QTableView*>(), Qt::Key_Escape);
-    QTRY_VERIFY(!stats);
+    // Input is dropped while a scan runs, so the key is pressed until the
+    // window takes it.
+    QTRY_VERIFY_WITH_TIMEOUT(((stats ? QTest::keyClick(stats, Qt::Key_Escape) : void()), !stats),
+                             10000);
 }
 
 void StatisticsWindowTest::emptyListShowsNoCharts() {
