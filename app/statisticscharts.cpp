@@ -212,7 +212,7 @@ void drawWinRateChart(QCustomPlot& chart, std::vector<NamedTally> groups,
     QVector<double> rates;
     const QLocale numbers = chart.locale();
     for (const NamedTally& group : groups) {
-        const double key = keys.size() + 1;
+        const auto key = static_cast<double>(keys.size() + 1);
         const double rate = group.tally.winRate().value_or(0);
         keys.push_back(key);
         rates.push_back(rate);
@@ -229,7 +229,7 @@ void drawWinRateChart(QCustomPlot& chart, std::vector<NamedTally> groups,
     }
     bars->setData(keys, rates, true);
     chart.yAxis->setTicker(names);
-    chart.yAxis->setRange(0.4, keys.size() + 0.6);
+    chart.yAxis->setRange(0.4, static_cast<double>(keys.size()) + 0.6);
     chart.yAxis->setTickLength(0, 0);
     chart.yAxis->grid()->setVisible(false);
     chart.xAxis->setTicker(percentTicker(numbers));

@@ -316,7 +316,7 @@ void StatisticsWindow::refresh() {
     m_exportButton->setEnabled(any);
 
     m_vehicleModel->setVehicles(m_stats.vehicles);
-    const size_t top = std::min<size_t>(10, m_stats.vehicles.size());
+    const auto top = static_cast<std::ptrdiff_t>(std::min<size_t>(10, m_stats.vehicles.size()));
     drawWeeksChart(*m_weeksChart, m_stats, m_texts);
     drawWinRateChart(*m_vehiclesChart, {m_stats.vehicles.begin(), m_stats.vehicles.begin() + top},
                      m_texts);

@@ -11,7 +11,8 @@
 namespace {
 
 // A row named by its path (column 32), with the given cells.
-ReplaySummary makeRow(const std::string& path, std::vector<std::pair<int, std::string>> cells = {},
+ReplaySummary makeRow(const std::string& path,
+                      const std::vector<std::pair<int, std::string>>& cells = {},
                       ReplayKind kind = ReplayKind::Finished) {
     ReplaySummary row;
     row.kind = kind;
@@ -30,6 +31,7 @@ std::vector<ReplaySummary> mapRows(const std::vector<std::string>& maps) {
 
 std::vector<std::string> paths(const std::vector<CatalogueRow>& rows) {
     std::vector<std::string> result;
+    result.reserve(rows.size());
     for (const CatalogueRow& row : rows)
         result.push_back(row->record.columns[ColFilePath]);
     return result;

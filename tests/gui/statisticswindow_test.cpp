@@ -291,6 +291,7 @@ void StatisticsWindowTest::chartsShowTheCountedSeries() {
     // The ten most played vehicles and every map, by win rate, the best at the top.
     auto rateBars = [](const std::vector<NamedTally>& groups) {
         std::vector<double> values;
+        values.reserve(groups.size());
         for (const NamedTally& group : groups)
             values.push_back(*group.tally.winRate());
         std::stable_sort(values.begin(), values.end());
