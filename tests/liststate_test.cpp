@@ -17,8 +17,8 @@ ReplaySummary makeRow(const std::string& path,
     ReplaySummary row;
     row.kind = kind;
     row.record.columns[ColFilePath] = path;
-    for (auto& [column, text] : cells)
-        row.record.columns[static_cast<size_t>(column)] = std::move(text);
+    for (const auto& [column, text] : cells)
+        row.record.columns[static_cast<size_t>(column)] = text;
     return row;
 }
 
